@@ -1,0 +1,44 @@
+#include "app/log.h"
+
+#include <ctime>
+
+namespace Vantor {
+
+Log::~Log() { close(); }
+
+void Log::open(const std::string& fileName) {
+    std::lock_guard lock(mutex);
+    stream.open(fileName, std::ios::out | std::ios::app);
+    if (stream.is_open())
+        stream << separator << '\n' << std::flush;
+}
+
+void Log::logError(std::string_view message) {
+    const std::string line = formatErrorLine(static_cast<long long>(std::time(nullptr)), message);
+    std::lock_guard lock(mutex);
+    if (stream.is_open())
+        stream << line << '\n' << std::flush;
+}
+
+void Log::close() {
+    std::lock_guard lock(mutex);
+    if (!stream.is_open())
+        return;
+    stream << separator << '\n' << std::flush;
+    stream.close();
+}
+
+bool Log::isOpen() const {
+    std::lock_guard lock(mutex);
+    return stream.is_open();
+}
+
+std::string formatErrorLine(long long secondsSinceEpoch, std::string_view message) {
+    std::string line = "ERROR:\t";
+    line += std::to_string(secondsSinceEpoch);
+    line += ":\t";
+    line += message;
+    return line;
+}
+
+} // namespace Vantor

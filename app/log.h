@@ -1,0 +1,37 @@
+#pragma once
+
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace Vantor {
+
+// The application's log file: a separator line at opening and at closing, and one line per
+// reported error. Error lines may come from several threads; each line is written whole.
+class Log {
+public:
+    static constexpr std::string_view separator = "-------------------";
+
+    Log() = default;
+    ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // Opens the file for appending and writes the first separator. A file that cannot be opened
+    // leaves the stream failed: every later write is dropped silently.
+    void open(const std::string& fileName);
+    void logError(std::string_view message);
+    // Writes the closing separator if the file is open, then closes it.
+    void close();
+    bool isOpen() const;
+
+private:
+    mutable std::mutex mutex;
+    std::ofstream stream;
+};
+
+// Formats one error line without its line end: "ERROR:\t<seconds>:\t<message>".
+std::string formatErrorLine(long long secondsSinceEpoch, std::string_view message);
+
+} // namespace Vantor

@@ -1,0 +1,78 @@
+#include "demo/command_line.h"
+
+#include <charconv>
+#include <cmath>
+
+const char* const commandLineHelp =
+    "Usage: vantor_demo [options]\n"
+    "Runs the Vantor demonstration from a directory holding its data (Shaders/, Assets/).\n"
+    "\n"
+    "Options:\n"
+    "  --headless       run without a window, rendering offscreen\n"
+    "  --frames N       stop after N frames (exit code 0)\n"
+    "  --fixed-dt S     make every frame time S seconds, for reproducible runs\n"
+    "  --input FILE     inject the input events of FILE at their frames, one a line:\n"
+    "                     FRAME down KEY | FRAME up KEY | FRAME move DX DY\n"
+    "                     FRAME button left|right|middle down|up | FRAME wheel DELTA\n"
+    "                     FRAME close\n"
+    "                   KEY is a virtual-key code in hex (0x78) or one upper-case letter\n"
+    "                   or digit; '#' starts a comment\n"
+    "  --help           show this text\n"
+    "\n"
+    "Keys: Escape quits, F5 toggles full screen, F9 takes a screenshot, W/S/A/D and the\n"
+    "mouse fly the camera, the left button throws a ball.\n";
+
+namespace {
+
+bool parseCount(const std::string& text, uint64_t& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end && value > 0;
+}
+
+bool parseSeconds(const std::string& text, float& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(value) && value > 0 &&
+           value <= 10.0f;
+}
+
+} // namespace
+
+CommandLineResult parseCommandLine(const std::vector<std::string>& arguments,
+                                   DemoRunOptions& options, std::string& message) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (option == "--help" || option == "-h")
+            return CommandLineResult::Help;
+        if (option == "--headless") {
+            options.launch.headless = true;
+        } else if (option == "--frames") {
+            if (!hasValue || !parseCount(arguments[++i], options.frameLimit)) {
+                message = "--frames needs a whole number of frames above 0";
+                return CommandLineResult::Error;
+            }
+        } else if (option == "--fixed-dt") {
+            float seconds = 0;
+            if (!hasValue || !parseSeconds(arguments[++i], seconds)) {
+                message = "--fixed-dt needs a number of seconds above 0 and at most 10";
+                return CommandLineResult::Error;
+            }
+            options.fixedFrameTime = seconds;
+        } else if (option == "--input") {
+            if (!hasValue) {
+                message = "--input needs a file";
+                return CommandLineResult::Error;
+            }
+            Vantor::InputScript script;
+            if (!Vantor::loadInputScript(arguments[++i], script, message))
+                return CommandLineResult::Error;
+            options.inputScript = std::move(script);
+        } else {
+            message = "unknown option '" + option + "'";
+            return CommandLineResult::Error;
+        }
+    }
+    return CommandLineResult::Run;
+}

@@ -1,0 +1,193 @@
+#include "demo/vantor_demo_application.h"
+
+#include "demo/demo_scene1.h"
+#include "demo/empty_scene.h"
+#include "scenes/scene_manager.h"
+
+using namespace Vantor;
+
+namespace {
+
+// Steps the frame timer's counter by a fixed interval at every reading, for reproducible runs.
+FrameTimer::Counter fixedStepCounter(float seconds) {
+    const auto step = static_cast<int64_t>(static_cast<double>(seconds) *
+                                           static_cast<double>(performanceFrequency()));
+    return [step, count = int64_t{0}]() mutable { return count += step; };
+}
+
+// Identifies the one scene of the selectable list; every entry is built as a DemoScene1.
+constexpr uint32_t selectableSceneCount = 1;
+
+} // namespace
+
+VantorDemoApplication::VantorDemoApplication(DemoRunOptions runOptions)
+    : WindowsApplication(runOptions.launch), options(std::move(runOptions)) {
+    if (options.fixedFrameTime)
+        frameTimer = FrameTimer(fixedStepCounter(*options.fixedFrameTime), performanceFrequency());
+}
+
+VantorDemoApplication::~VantorDemoApplication() {
+    renderSystem.reset();
+    physicsSystem.reset();
+    animationSystem.reset();
+}
+
+bool VantorDemoApplication::restoreCursor() {
+    Platform::showCursor(true);
+    if (window.handle)
+        window.handle->releaseCursor();
+    return true;
+}
+
+bool VantorDemoApplication::initialize(void* instance) {
+    if (!WindowsApplication::initialize(instance))
+        return false;
+    Platform::showCursor(false);
+    confineCursor();
+    animationSystem = std::make_unique<AnimationSystem>();
+    if (!animationSystem) {
+        log.logError("Error creating the animation system.");
+        return false;
+    }
+    physicsSystem = std::make_unique<PhysicsSystem>();
+    if (!physicsSystem) {
+        log.logError("Error creating the physics system.");
+        return false;
+    }
+    renderSystem = std::make_unique<RenderSystem>(device, settings);
+    if (!renderSystem) {
+        log.logError("Error creating the render system.");
+        return false;
+    }
+    if (options.inputScript)
+        scriptPlayer.emplace(std::move(*options.inputScript), settings.clientWidth / 2,
+                             settings.clientHeight / 2);
+    return true;
+}
+
+void VantorDemoApplication::run() {
+    SceneManager sceneManager;
+    sceneManager.load(std::make_unique<EmptyScene>(*this, settings.environmentMapDimensions),
+                      false);
+    sceneManager.load(std::make_unique<DemoScene1>(*this), true);
+    if (!renderSystem->textOverlay.loadFont(fontPath))
+        log.logError("Unable to load font.  No screen messages will appear.");
+
+    EventListener resizeListener;
+    resizeListener.owner = this;
+    resizeListener.callback = [this, &sceneManager](IEvent* event) {
+        return onClientAreaResize(event, sceneManager);
+    };
+    eventManager.addListener(resizeListener, ClientAreaResizeEvent::typeId);
+
+    HotkeyController hotkeys(&input);
+    while (running)
+        runFrame(sceneManager, hotkeys);
+
+    eventManager.removeListener(resizeListener, ClientAreaResizeEvent::typeId);
+}
+
+void VantorDemoApplication::pumpMessages() {
+    if (scriptPlayer)
+        scriptPlayer->playFrame(framesRun);
+    Platform::Message message;
+    while (Platform::peekMessage(message)) {
+        if (message.message == Platform::WM_QUIT)
+            running = false;
+        else if (window.handle)
+            window.handle->send(message.message, message.wParam, message.lParam);
+    }
+}
+
+void VantorDemoApplication::runFrame(SceneManager& sceneManager, HotkeyController& hotkeys) {
+    pumpMessages();
+    ++framesRun;
+    if (options.frameLimit != 0 && framesRun >= options.frameLimit)
+        running = false;
+    const float dt = frameTimer.tick(settings.maxFramesPerSecond);
+    statistics.beginFrame();
+
+    StageTimer inputTimer;
+    hotkeys.update();
+    statistics.addStage("Input", inputTimer.elapsedMilliseconds(), true);
+
+    if (hotkeys.keyHeld[HotkeyController::Escape])
+        running = false;
+    if (fireWithCooldown(hotkeys.keyHeld[HotkeyController::F5], hotkeyState.fullScreenCooldown,
+                         5.0f, dt)) {
+        if (device.isWindowed())
+            device.toggleFullScreen(static_cast<uint32_t>(settings.screenWidth),
+                                    static_cast<uint32_t>(settings.screenHeight));
+        else
+            device.toggleFullScreen(static_cast<uint32_t>(settings.clientWidth),
+                                    static_cast<uint32_t>(settings.clientHeight));
+    }
+    if (fireWithCooldown(hotkeys.keyHeld[HotkeyController::F9], hotkeyState.screenshotCooldown,
+                         2.0f, dt))
+        device.screenshotRequested = true;
+
+    const SceneReload reload = checkSceneReload(hotkeys, hotkeyState, sceneManager.sceneCount);
+    if (reload != SceneReload::None) {
+        reloadScene(reload, sceneManager);
+        return; // the input record is kept for the next frame
+    }
+
+    sceneManager.completeLoad();
+    Scene* scene = sceneManager.top();
+    if (!scene) {
+        running = false;
+        clearInput(input);
+        return;
+    }
+
+    StageTimer physicsTimer;
+    const uint32_t steps = physicsSubStepCount(frameTimer.framesPerSecond);
+    for (uint32_t i = 0; i < steps; ++i)
+        physicsSystem->physicsStep(*scene, dt / static_cast<float>(steps));
+    statistics.setPhysicsSteps(steps);
+    statistics.addStage("Physics", physicsTimer.elapsedMilliseconds(), true);
+
+    StageTimer updateTimer;
+    scene->update(dt);
+    statistics.addStage("Scene Update", updateTimer.elapsedMilliseconds(), false);
+
+    StageTimer skinningTimer;
+    animationSystem->updateSkinning(*scene, dt);
+    statistics.addStage("Skinning", skinningTimer.elapsedMilliseconds(), false);
+
+    StageTimer eventTimer;
+    eventManager.processEvents();
+    statistics.addStage("Event Processing", eventTimer.elapsedMilliseconds(), false);
+
+    const uint32_t fps = frameTimer.framesPerSecond;
+    const float4 colour = fps > 30 ? float4{0, 1, 0, 1} : float4{1, 0, 0, 1};
+    renderSystem->textOverlay.addText(statistics.takeText(fps, dt), {1, 1}, colour);
+
+    StageTimer renderTimer;
+    renderSystem->renderFrame(*scene, dt);
+    statistics.setRenderingTime(renderTimer.elapsedMilliseconds());
+
+    clearInput(input);
+}
+
+void VantorDemoApplication::reloadScene(SceneReload reload, SceneManager& sceneManager) {
+    hotkeyState.currentSceneId =
+        selectScene(reload, hotkeyState.currentSceneId, selectableSceneCount);
+    auto scene = std::make_unique<DemoScene1>(*this);
+    if (sceneManager.sceneCount > 0)
+        sceneManager.pop();
+    sceneManager.load(std::move(scene), true);
+}
+
+bool VantorDemoApplication::onClientAreaResize(IEvent* event, SceneManager& sceneManager) {
+    auto* resized = eventAs<ClientAreaResizeEvent>(event);
+    if (!resized)
+        return false;
+    device.onResize(resized->width, resized->height);
+    if (renderSystem)
+        renderSystem->resize(resized->width, resized->height);
+    for (auto& scene : sceneManager.scenes)
+        scene->onResize(resized->width, resized->height);
+    confineCursor();
+    return true;
+}

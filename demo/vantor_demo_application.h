@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/frame_loop.h"
+#include "app/input_script.h"
+#include "app/windows_application.h"
+#include "renderer/render_system.h"
+#include "simulation/animation_system.h"
+#include "simulation/physics_system.h"
+
+#include <memory>
+#include <optional>
+
+namespace Vantor {
+class SceneManager;
+}
+
+// How a run of the demonstration is driven besides the person at the keyboard.
+struct DemoRunOptions {
+    Vantor::LaunchOptions launch;
+    uint64_t frameLimit = 0;           // stop after this many frames; 0 runs until quit
+    std::optional<float> fixedFrameTime; // every frame interval is this many seconds
+    std::optional<Vantor::InputScript> inputScript;
+};
+
+class VantorDemoApplication : public Vantor::WindowsApplication {
+public:
+    static constexpr const char* fontPath = "Assets/Fonts/open_sans/open_sans_14.spritefont";
+
+    explicit VantorDemoApplication(DemoRunOptions options = {});
+    ~VantorDemoApplication() override;
+
+    uint64_t requiredDiskSpace() override { return 10'485'760; }
+    uint32_t requiredCpuSpeedMhz() override { return 1300; }
+    uint64_t requiredPhysicalMemory() override { return 536'870'912; }
+    uint64_t requiredVirtualMemory() override { return 134'217'728; }
+    bool requiresSingleInstance() override { return true; }
+    std::string windowTitle() override { return "Vantor Demo"; }
+    std::string appDataFolderName() override { return "VantorDemo"; }
+    std::string settingsFilePath() override { return "./vantordemo_config.ini"; }
+    bool restoreCursor() override;
+    bool supportsGamepads() override { return true; }
+
+    bool initialize(void* instance) override;
+    void run() override;
+
+    bool onClientAreaResize(Vantor::IEvent* event, Vantor::SceneManager& sceneManager);
+
+    std::unique_ptr<Vantor::AnimationSystem> animationSystem;
+    std::unique_ptr<Vantor::PhysicsSystem> physicsSystem;
+    std::unique_ptr<Vantor::RenderSystem> renderSystem;
+    Vantor::HotkeyState hotkeyState;
+    uint64_t framesRun = 0;
+
+private:
+    void runFrame(Vantor::SceneManager& sceneManager, Vantor::HotkeyController& hotkeys);
+    void pumpMessages();
+    void reloadScene(Vantor::SceneReload reload, Vantor::SceneManager& sceneManager);
+
+    DemoRunOptions options;
+    std::optional<Vantor::InputScriptPlayer> scriptPlayer;
+    Vantor::FrameStatistics statistics;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/math/types.h"
+#include "simulation/matrix.h"
+#include "simulation/rigid_body.h"
+
+#include <cfloat>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Vantor {
+
+class IRenderable;
+class AnimationData;
+
+using EntityId = uint32_t;
+using ComponentMask = uint64_t;
+
+// Every component record begins with its type bit; code that holds an untyped component
+// pointer reads the type from there.
+struct TransformComponent {
+    static constexpr uint64_t bit = 1;
+    uint64_t typeBit = bit;
+    Matrix3x4 world;
+    Matrix4x4 previousWorldViewProjection;
+};
+
+struct RenderComponent {
+    static constexpr uint64_t bit = 2;
+    uint64_t typeBit = bit;
+    IRenderable* renderable = nullptr;
+    uint32_t passMask = 16;
+};
+
+enum LightType : int32_t { Undefined = 0, Directional = 1, Point = 2, Spot = 3 };
+
+// The light pass copies colour, position with range, direction with outerAngle, and innerAngle
+// with falloff, lightType and shadowMode as four groups of four floats: keep the packing.
+struct LightComponent {
+    static constexpr uint64_t bit = 4;
+    uint64_t typeBit = bit;
+    float4 colour;
+    float3 position;
+    float range = 0.0f;
+    float3 direction;
+    float outerAngle = 0.0f;
+    float innerAngle = 0.0f;
+    float falloff = 0.0f;
+    int32_t lightType = LightType::Undefined;
+    int32_t shadowMode = 0;
+    float2 shadowParams;
+};
+
+struct AnimationComponent {
+    static constexpr uint64_t bit = 8;
+    uint64_t typeBit = bit;
+    AnimationData* animationData = nullptr;
+    std::vector<Matrix3x4> boneTransforms;
+    std::string clipName;
+    float time = 0.0f;
+};
+
+struct PhysicsComponent {
+    static constexpr uint64_t bit = 16;
+    uint64_t typeBit = bit;
+    RigidBody body;
+};
+
+struct BoundingSphereRecord {
+    float3 centre;
+    float radius = FLT_MAX;
+};
+
+struct BoundingBoxRecord {
+    float3 centre;
+    float3 halfExtents{FLT_MAX, FLT_MAX, FLT_MAX};
+};
+
+// Defaults to an unbounded volume.
+struct BoundingComponent {
+    static constexpr uint64_t bit = 32;
+    uint64_t typeBit = bit;
+    BoundingSphereRecord sphere;
+    BoundingBoxRecord box;
+};
+
+static_assert(offsetof(LightComponent, colour) == 8 && sizeof(LightComponent) == 8 + 4 * 16 + 8,
+              "the light record's packing is read by the light pass");
+
+} // namespace Vantor

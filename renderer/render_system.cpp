@@ -1,0 +1,23 @@
+#include "renderer/render_system.h"
+
+#include "app/settings.h"
+#include "graphics/graphics_device.h"
+
+namespace Vantor {
+
+RenderSystem::RenderSystem(GraphicsDevice& device, const Settings& settings)
+    : device(device), settings(settings),
+      width(static_cast<uint32_t>(settings.clientWidth)),
+      height(static_cast<uint32_t>(settings.clientHeight)) {}
+
+void RenderSystem::renderFrame(Scene&, float) {
+    textOverlay.drawQueued();
+    device.present();
+}
+
+void RenderSystem::resize(uint32_t newWidth, uint32_t newHeight) {
+    width = newWidth;
+    height = newHeight;
+}
+
+} // namespace Vantor

@@ -1,0 +1,62 @@
+#include "support/test_application.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace Vantor::Testing {
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    folder = std::filesystem::temp_directory_path() /
+             ("vantor_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code error;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
+    std::filesystem::remove_all(folder, error);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> readLines(const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    std::istringstream text(readFile(path));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TestApplication::TestApplication() : previous(gApplication) {
+    log.open((folder / "vantor_output.log").string());
+    gApplication = this;
+}
+
+TestApplication::~TestApplication() { gApplication = previous; }
+
+std::vector<std::string> TestApplication::loggedErrors() const {
+    std::vector<std::string> messages;
+    for (const std::string& line : readLines(folder.path() / "vantor_output.log")) {
+        if (line.rfind("ERROR:\t", 0) != 0)
+            continue;
+        const auto tab = line.find('\t', 7);
+        messages.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+    }
+    return messages;
+}
+
+} // namespace Vantor::Testing
