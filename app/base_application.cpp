@@ -4,7 +4,9 @@ namespace Vantor {
 
 BaseApplication* gApplication = nullptr;
 
-BaseApplication::BaseApplication() { clearInput(input); }
+BaseApplication::BaseApplication() {
+    clearInput(input);
+}
 
 // Members go in reverse order: the event manager deletes its queued events, then the log
 // writes its closing separator.

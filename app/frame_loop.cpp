@@ -45,9 +45,12 @@ SceneReload checkSceneReload(const HotkeyController& hotkeys, HotkeyState& state
 
 uint32_t selectScene(SceneReload reload, uint32_t currentSceneId, uint32_t listSize) {
     switch (reload) {
-    case SceneReload::Next: return (currentSceneId + 1) % listSize;
-    case SceneReload::Previous: return (currentSceneId + listSize - 1) % listSize;
-    default: return currentSceneId;
+    case SceneReload::Next:
+        return (currentSceneId + 1) % listSize;
+    case SceneReload::Previous:
+        return (currentSceneId + listSize - 1) % listSize;
+    default:
+        return currentSceneId;
     }
 }
 

@@ -11,7 +11,9 @@ int64_t performanceCounter() {
         .count();
 }
 
-int64_t performanceFrequency() { return 1'000'000'000; }
+int64_t performanceFrequency() {
+    return 1'000'000'000;
+}
 
 FrameTimer::FrameTimer() : FrameTimer(performanceCounter, performanceFrequency()) {}
 

@@ -4,7 +4,9 @@
 
 namespace Vantor {
 
-Log::~Log() { close(); }
+Log::~Log() {
+    close();
+}
 
 void Log::open(const std::string& fileName) {
     std::lock_guard lock(mutex);

@@ -31,7 +31,8 @@ ProfileFile ProfileFile::load(const std::string& path) {
     return file;
 }
 
-std::optional<std::string> ProfileFile::value(std::string_view section, std::string_view key) const {
+std::optional<std::string> ProfileFile::value(std::string_view section,
+                                              std::string_view key) const {
     const auto found = values.find(entryName(section, key));
     if (found == values.end())
         return std::nullopt;

@@ -25,7 +25,9 @@ bool WindowsApplication::hasFreeDiskSpace(uint64_t bytes) {
     return space.freeClusters >= bytes / space.bytesPerCluster;
 }
 
-uint32_t WindowsApplication::cpuSpeedMhz() { return processorMhz(); }
+uint32_t WindowsApplication::cpuSpeedMhz() {
+    return processorMhz();
+}
 
 bool WindowsApplication::hasEnoughMemory(uint64_t physicalBytes, uint64_t virtualBytes) {
     void* trial = ::operator new(static_cast<size_t>(virtualBytes), std::nothrow);
@@ -35,9 +37,13 @@ bool WindowsApplication::hasEnoughMemory(uint64_t physicalBytes, uint64_t virtua
     return totalPhysicalMemory() >= physicalBytes && totalVirtualMemory() >= virtualBytes;
 }
 
-uint32_t WindowsApplication::processorCount() { return logicalProcessorCount(); }
+uint32_t WindowsApplication::processorCount() {
+    return logicalProcessorCount();
+}
 
-bool WindowsApplication::isOnlyInstance() { return acquireInstanceLock(windowTitle()); }
+bool WindowsApplication::isOnlyInstance() {
+    return acquireInstanceLock(windowTitle());
+}
 
 bool WindowsApplication::createAppDataFolder(const std::string& name) {
     const std::string base = userDataFolder();
@@ -93,9 +99,9 @@ bool WindowsApplication::initialize(void* instance) {
     return true;
 }
 
-bool WindowsApplication::createWindow(void* instance, const std::string& title,
-                                      int32_t clientWidth, int32_t clientHeight,
-                                      int32_t screenWidth, int32_t screenHeight) {
+bool WindowsApplication::createWindow(void* instance, const std::string& title, int32_t clientWidth,
+                                      int32_t clientHeight, int32_t screenWidth,
+                                      int32_t screenHeight) {
     window.instance = instance;
     className = title;
     window.className = &className;
@@ -104,8 +110,8 @@ bool WindowsApplication::createWindow(void* instance, const std::string& title,
         log.logError("Unable to register window class.");
         return false;
     }
-    const Point position = centredWindowPosition(screenWidth, screenHeight, clientWidth,
-                                                 clientHeight);
+    const Point position =
+        centredWindowPosition(screenWidth, screenHeight, clientWidth, clientHeight);
     if (!platformWindow.create(className, position, clientWidth, clientHeight, windowProcedure,
                                this, headless)) {
         log.logError("Unable to create window.");
@@ -125,6 +131,16 @@ void WindowsApplication::destroyWindow() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void WindowsApplication::pumpMessages() {
+    Message message;
+    while (peekMessage(message)) {
+        if (message.message == WM_QUIT)
+            running = false;
+        else if (window.handle)
+            window.handle->send(message.message, message.wParam, message.lParam);
+    }
+}
+
 void WindowsApplication::confineCursor() {
     if (window.handle)
         platformWindow.confineCursor(platformWindow.clientRect());
@@ -132,7 +148,9 @@ void WindowsApplication::confineCursor() {
 
 namespace {
 
-int32_t signExtended(uint16_t word) { return static_cast<int16_t>(word); }
+int32_t signExtended(uint16_t word) {
+    return static_cast<int16_t>(word);
+}
 
 void appendKey(uint8_t (&codes)[InputState::maxKeyCodes], uint32_t& count, uint64_t wParam) {
     if (count < InputState::maxKeyCodes)
@@ -175,8 +193,12 @@ void WindowsApplication::readRawInput(int64_t handle) {
 int64_t WindowsApplication::handleMessage(Platform::Window& target, uint32_t message,
                                           uint64_t wParam, int64_t lParam) {
     switch (message) {
-    case WM_DESTROY: postQuitMessage(0); return 0;
-    case WM_CLOSE: target.destroy(); return 0;
+    case WM_DESTROY:
+        postQuitMessage(0);
+        return 0;
+    case WM_CLOSE:
+        target.destroy();
+        return 0;
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED) {
             ClientAreaResizeEvent resized(lowWord(static_cast<uint64_t>(lParam)),
@@ -188,24 +210,49 @@ int64_t WindowsApplication::handleMessage(Platform::Window& target, uint32_t mes
         if (!(lParam & KEY_REPEAT_BIT))
             appendKey(input.keyDownCodes, input.keyDownCount, wParam);
         return 0;
-    case WM_KEYUP: appendKey(input.keyUpCodes, input.keyUpCount, wParam); return 0;
-    case WM_MOUSEMOVE: setCursor(input, lParam); return 0;
-    case WM_LBUTTONDOWN: input.leftButton = Pressed; setCursor(input, lParam); return 0;
-    case WM_RBUTTONDOWN: input.rightButton = Pressed; setCursor(input, lParam); return 0;
-    case WM_MBUTTONDOWN: input.middleButton = Pressed; setCursor(input, lParam); return 0;
-    case WM_LBUTTONUP: input.leftButton = Released; setCursor(input, lParam); return 0;
-    case WM_RBUTTONUP: input.rightButton = Released; setCursor(input, lParam); return 0;
-    case WM_MBUTTONUP: input.middleButton = Released; setCursor(input, lParam); return 0;
+    case WM_KEYUP:
+        appendKey(input.keyUpCodes, input.keyUpCount, wParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        setCursor(input, lParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+        input.leftButton = Pressed;
+        setCursor(input, lParam);
+        return 0;
+    case WM_RBUTTONDOWN:
+        input.rightButton = Pressed;
+        setCursor(input, lParam);
+        return 0;
+    case WM_MBUTTONDOWN:
+        input.middleButton = Pressed;
+        setCursor(input, lParam);
+        return 0;
+    case WM_LBUTTONUP:
+        input.leftButton = Released;
+        setCursor(input, lParam);
+        return 0;
+    case WM_RBUTTONUP:
+        input.rightButton = Released;
+        setCursor(input, lParam);
+        return 0;
+    case WM_MBUTTONUP:
+        input.middleButton = Released;
+        setCursor(input, lParam);
+        return 0;
     case WM_MOUSEWHEEL:
         setCursor(input, lParam);
         input.wheelDelta = signExtended(highWord(wParam));
         return 0;
-    case WM_INPUT: readRawInput(lParam); return 0;
+    case WM_INPUT:
+        readRawInput(lParam);
+        return 0;
     case WM_DEVICECHANGE:
         if (supportsGamepads())
             pollGamepads(input);
         return 0;
-    default: return 0; // default processing has nothing to do here
+    default:
+        return 0; // default processing has nothing to do here
     }
 }
 

@@ -40,6 +40,9 @@ public:
                                   int64_t lParam);
     virtual bool supportsGamepads() = 0;
 
+    // Removes and dispatches every waiting message; a quit message clears `running`.
+    void pumpMessages();
+
     bool createWindow(void* instance, const std::string& title, int32_t clientWidth,
                       int32_t clientHeight, int32_t screenWidth, int32_t screenHeight);
     void destroyWindow();

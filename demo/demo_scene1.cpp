@@ -13,11 +13,15 @@ DemoScene1::DemoScene1(VantorDemoApplication& application)
         tuningController.keyCodes[i] = tuningCodes[i];
 }
 
-bool DemoScene1::initialize() { return true; }
+bool DemoScene1::initialize() {
+    return true;
+}
 
 void DemoScene1::update(float) {
     cameraController.update();
     tuningController.update();
 }
 
-bool DemoScene1::teardown() { return true; }
+bool DemoScene1::teardown() {
+    return true;
+}

@@ -7,11 +7,14 @@ int main(int argc, char** argv) {
     DemoRunOptions options;
     std::string message;
     switch (parseCommandLine({argv + 1, argv + argc}, options, message)) {
-    case CommandLineResult::Help: std::cout << commandLineHelp; return 0;
+    case CommandLineResult::Help:
+        std::cout << commandLineHelp;
+        return 0;
     case CommandLineResult::Error:
         std::cerr << "vantor_demo: " << message << "\nTry 'vantor_demo --help'.\n";
         return 2;
-    case CommandLineResult::Run: break;
+    case CommandLineResult::Run:
+        break;
     }
 
     int exitCode = 1;

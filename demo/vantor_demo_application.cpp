@@ -66,40 +66,37 @@ bool VantorDemoApplication::initialize(void* instance) {
 }
 
 void VantorDemoApplication::run() {
-    SceneManager sceneManager;
-    sceneManager.load(std::make_unique<EmptyScene>(*this, settings.environmentMapDimensions),
-                      false);
-    sceneManager.load(std::make_unique<DemoScene1>(*this), true);
+    beginRun();
+    while (running)
+        runFrame();
+    endRun();
+}
+
+void VantorDemoApplication::beginRun() {
+    sceneManager = std::make_unique<SceneManager>();
+    sceneManager->load(std::make_unique<EmptyScene>(*this, settings.environmentMapDimensions),
+                       false);
+    sceneManager->load(std::make_unique<DemoScene1>(*this), true);
     if (!renderSystem->textOverlay.loadFont(fontPath))
         log.logError("Unable to load font.  No screen messages will appear.");
 
-    EventListener resizeListener;
     resizeListener.owner = this;
-    resizeListener.callback = [this, &sceneManager](IEvent* event) {
-        return onClientAreaResize(event, sceneManager);
+    resizeListener.callback = [this](IEvent* event) {
+        return onClientAreaResize(event, *sceneManager);
     };
     eventManager.addListener(resizeListener, ClientAreaResizeEvent::typeId);
-
-    HotkeyController hotkeys(&input);
-    while (running)
-        runFrame(sceneManager, hotkeys);
-
-    eventManager.removeListener(resizeListener, ClientAreaResizeEvent::typeId);
+    hotkeys = std::make_unique<HotkeyController>(&input);
 }
 
-void VantorDemoApplication::pumpMessages() {
+void VantorDemoApplication::endRun() {
+    eventManager.removeListener(resizeListener, ClientAreaResizeEvent::typeId);
+    hotkeys.reset();
+    sceneManager.reset();
+}
+
+void VantorDemoApplication::runFrame() {
     if (scriptPlayer)
         scriptPlayer->playFrame(framesRun);
-    Platform::Message message;
-    while (Platform::peekMessage(message)) {
-        if (message.message == Platform::WM_QUIT)
-            running = false;
-        else if (window.handle)
-            window.handle->send(message.message, message.wParam, message.lParam);
-    }
-}
-
-void VantorDemoApplication::runFrame(SceneManager& sceneManager, HotkeyController& hotkeys) {
     pumpMessages();
     ++framesRun;
     if (options.frameLimit != 0 && framesRun >= options.frameLimit)
@@ -108,12 +105,12 @@ void VantorDemoApplication::runFrame(SceneManager& sceneManager, HotkeyControlle
     statistics.beginFrame();
 
     StageTimer inputTimer;
-    hotkeys.update();
+    hotkeys->update();
     statistics.addStage("Input", inputTimer.elapsedMilliseconds(), true);
 
-    if (hotkeys.keyHeld[HotkeyController::Escape])
+    if (hotkeys->keyHeld[HotkeyController::Escape])
         running = false;
-    if (fireWithCooldown(hotkeys.keyHeld[HotkeyController::F5], hotkeyState.fullScreenCooldown,
+    if (fireWithCooldown(hotkeys->keyHeld[HotkeyController::F5], hotkeyState.fullScreenCooldown,
                          5.0f, dt)) {
         if (device.isWindowed())
             device.toggleFullScreen(static_cast<uint32_t>(settings.screenWidth),
@@ -122,18 +119,18 @@ void VantorDemoApplication::runFrame(SceneManager& sceneManager, HotkeyControlle
             device.toggleFullScreen(static_cast<uint32_t>(settings.clientWidth),
                                     static_cast<uint32_t>(settings.clientHeight));
     }
-    if (fireWithCooldown(hotkeys.keyHeld[HotkeyController::F9], hotkeyState.screenshotCooldown,
+    if (fireWithCooldown(hotkeys->keyHeld[HotkeyController::F9], hotkeyState.screenshotCooldown,
                          2.0f, dt))
         device.screenshotRequested = true;
 
-    const SceneReload reload = checkSceneReload(hotkeys, hotkeyState, sceneManager.sceneCount);
+    const SceneReload reload = checkSceneReload(*hotkeys, hotkeyState, sceneManager->sceneCount);
     if (reload != SceneReload::None) {
-        reloadScene(reload, sceneManager);
+        reloadScene(reload);
         return; // the input record is kept for the next frame
     }
 
-    sceneManager.completeLoad();
-    Scene* scene = sceneManager.top();
+    sceneManager->completeLoad();
+    Scene* scene = sceneManager->top();
     if (!scene) {
         running = false;
         clearInput(input);
@@ -170,13 +167,13 @@ void VantorDemoApplication::runFrame(SceneManager& sceneManager, HotkeyControlle
     clearInput(input);
 }
 
-void VantorDemoApplication::reloadScene(SceneReload reload, SceneManager& sceneManager) {
+void VantorDemoApplication::reloadScene(SceneReload reload) {
     hotkeyState.currentSceneId =
         selectScene(reload, hotkeyState.currentSceneId, selectableSceneCount);
     auto scene = std::make_unique<DemoScene1>(*this);
-    if (sceneManager.sceneCount > 0)
-        sceneManager.pop();
-    sceneManager.load(std::move(scene), true);
+    if (sceneManager->sceneCount > 0)
+        sceneManager->pop();
+    sceneManager->load(std::move(scene), true);
 }
 
 bool VantorDemoApplication::onClientAreaResize(IEvent* event, SceneManager& sceneManager) {

@@ -4,20 +4,17 @@
 #include "app/input_script.h"
 #include "app/windows_application.h"
 #include "renderer/render_system.h"
+#include "scenes/scene_manager.h"
 #include "simulation/animation_system.h"
 #include "simulation/physics_system.h"
 
 #include <memory>
 #include <optional>
 
-namespace Vantor {
-class SceneManager;
-}
-
 // How a run of the demonstration is driven besides the person at the keyboard.
 struct DemoRunOptions {
     Vantor::LaunchOptions launch;
-    uint64_t frameLimit = 0;           // stop after this many frames; 0 runs until quit
+    uint64_t frameLimit = 0;             // stop after this many frames; 0 runs until quit
     std::optional<float> fixedFrameTime; // every frame interval is this many seconds
     std::optional<Vantor::InputScript> inputScript;
 };
@@ -43,6 +40,12 @@ public:
     bool initialize(void* instance) override;
     void run() override;
 
+    // The frame loop in three steps, so a caller can run frames one at a time: set up the scene
+    // stack, the font and the resize listener; one frame; tear down after the last frame.
+    void beginRun();
+    void runFrame();
+    void endRun();
+
     bool onClientAreaResize(Vantor::IEvent* event, Vantor::SceneManager& sceneManager);
 
     std::unique_ptr<Vantor::AnimationSystem> animationSystem;
@@ -52,11 +55,12 @@ public:
     uint64_t framesRun = 0;
 
 private:
-    void runFrame(Vantor::SceneManager& sceneManager, Vantor::HotkeyController& hotkeys);
-    void pumpMessages();
-    void reloadScene(Vantor::SceneReload reload, Vantor::SceneManager& sceneManager);
+    void reloadScene(Vantor::SceneReload reload);
 
     DemoRunOptions options;
     std::optional<Vantor::InputScriptPlayer> scriptPlayer;
+    std::unique_ptr<Vantor::SceneManager> sceneManager;
+    std::unique_ptr<Vantor::HotkeyController> hotkeys;
+    Vantor::EventListener resizeListener;
     Vantor::FrameStatistics statistics;
 };

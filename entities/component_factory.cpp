@@ -37,7 +37,9 @@ TransformComponent* withWorld(TransformComponent* component, const Matrix3x4& wo
 
 } // namespace
 
-TransformComponent* TransformFactory::create() { return withWorld(allocate(), Matrix3x4{}); }
+TransformComponent* TransformFactory::create() {
+    return withWorld(allocate(), Matrix3x4{});
+}
 
 TransformComponent* TransformFactory::create(float3 position) {
     return withWorld(allocate(), Matrix3x4::translation(position.x, position.y, position.z));
@@ -88,6 +90,8 @@ LightComponent* LightFactory::create(const LightComponent& light, float shadowPa
     return component;
 }
 
-LightComponent* LightFactory::create(const LightComponent& light) { return create(light, 0, 0); }
+LightComponent* LightFactory::create(const LightComponent& light) {
+    return create(light, 0, 0);
+}
 
 } // namespace Vantor

@@ -4,7 +4,6 @@
 #include "entities/static_pool_allocator.h"
 #include "events/event_manager.h"
 
-
 namespace Vantor {
 
 inline constexpr size_t componentPoolSize = 500;
@@ -16,8 +15,7 @@ Matrix3x4 composeTransform(float3 position, float3 rotation, float3 scale);
 // its entity (the scene's ComponentRemovedEvent).
 template <typename T, size_t Count = componentPoolSize> class ComponentFactory {
 public:
-    explicit ComponentFactory(EventManager* eventManager)
-        : eventManager(eventManager) {
+    explicit ComponentFactory(EventManager* eventManager) : eventManager(eventManager) {
         listener.owner = this;
         listener.callback = [this](IEvent* event) { return onComponentRemoved(event); };
         eventManager->addListener(listener, ComponentRemovedEvent::typeId);

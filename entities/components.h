@@ -34,7 +34,12 @@ struct RenderComponent {
     uint32_t passMask = 16;
 };
 
-enum LightType : int32_t { Undefined = 0, Directional = 1, Point = 2, Spot = 3 };
+namespace LightType {
+inline constexpr int32_t Undefined = 0;
+inline constexpr int32_t Directional = 1;
+inline constexpr int32_t Point = 2;
+inline constexpr int32_t Spot = 3;
+} // namespace LightType
 
 // The light pass copies colour, position with range, direction with outerAngle, and innerAngle
 // with falloff, lightType and shadowMode as four groups of four floats: keep the packing.

@@ -59,7 +59,8 @@ public:
 // `component` points at a component record, whose first member is its type bit.
 class ComponentRemovedEvent : public EventOf<ComponentRemovedEvent, 0x3FA0396C> {
 public:
-    ComponentRemovedEvent(uint32_t entity, void* component) : entity(entity), component(component) {}
+    ComponentRemovedEvent(uint32_t entity, void* component)
+        : entity(entity), component(component) {}
     std::string name() const override { return "ComponentRemovedEvent"; }
     uint64_t componentTypeBit() const { return *static_cast<const uint64_t*>(component); }
     uint32_t entity;

@@ -32,7 +32,9 @@ bool EventManager::removeListener(const EventListener& listener, uint32_t type) 
     return true;
 }
 
-bool EventManager::triggerEvent(IEvent* event) { return dispatch(event); }
+bool EventManager::triggerEvent(IEvent* event) {
+    return dispatch(event);
+}
 
 void EventManager::queueEvent(std::unique_ptr<IEvent> event) {
     queues[activeQueue].push_back(std::move(event));
@@ -64,7 +66,9 @@ bool EventManager::processEvents() {
     return true;
 }
 
-void EventManager::flushDeleteQueue() { deleteQueue.clear(); }
+void EventManager::flushDeleteQueue() {
+    deleteQueue.clear();
+}
 
 size_t EventManager::listenerCount(uint32_t type) const {
     const auto found = listeners.find(type);

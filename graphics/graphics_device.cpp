@@ -35,8 +35,12 @@ void GraphicsDevice::toggleFullScreen(uint32_t width, uint32_t height) {
     }
 }
 
-void GraphicsDevice::present() { screenshotRequested = false; }
+void GraphicsDevice::present() {
+    screenshotRequested = false;
+}
 
-void GraphicsDevice::shutdown() { window = nullptr; }
+void GraphicsDevice::shutdown() {
+    window = nullptr;
+}
 
 } // namespace Vantor

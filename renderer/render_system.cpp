@@ -6,8 +6,7 @@
 namespace Vantor {
 
 RenderSystem::RenderSystem(GraphicsDevice& device, const Settings& settings)
-    : device(device), settings(settings),
-      width(static_cast<uint32_t>(settings.clientWidth)),
+    : device(device), settings(settings), width(static_cast<uint32_t>(settings.clientWidth)),
       height(static_cast<uint32_t>(settings.clientHeight)) {}
 
 void RenderSystem::renderFrame(Scene&, float) {

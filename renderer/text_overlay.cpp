@@ -14,6 +14,8 @@ void TextOverlay::addText(std::string text, float2 position, float4 colour) {
         queue.push_back({std::move(text), position, colour});
 }
 
-void TextOverlay::drawQueued() { queue.clear(); }
+void TextOverlay::drawQueued() {
+    queue.clear();
+}
 
 } // namespace Vantor

@@ -12,8 +12,7 @@ uint32_t mipCountBelow(int32_t dimensions) {
 Scene::Scene(int32_t environmentMapDimensions)
     : entityManager(&eventManager), animationSet(&entityManager, &eventManager),
       renderSet(&entityManager, &eventManager), lightSet(&entityManager, &eventManager),
-      physicsSet(&entityManager, &eventManager),
-      environmentMapDimensions(environmentMapDimensions),
+      physicsSet(&entityManager, &eventManager), environmentMapDimensions(environmentMapDimensions),
       environmentMapMaxMip(mipCountBelow(environmentMapDimensions)) {}
 
 // Members go in reverse order: the component sets remove their listeners, then the entity

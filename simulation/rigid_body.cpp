@@ -5,7 +5,9 @@
 namespace Vantor {
 namespace {
 
-float lengthSquared(float3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+float lengthSquared(float3 v) {
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
 
 Quaternion normalized(Quaternion q) {
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -88,7 +90,9 @@ RigidBody::RigidBody(float3 position, float3 velocity) : position(position), vel
     calculateDerivedData();
 }
 
-void RigidBody::setMass(float mass) { inverseMass = mass == 0.0f ? 0.0f : 1.0f / mass; }
+void RigidBody::setMass(float mass) {
+    inverseMass = mass == 0.0f ? 0.0f : 1.0f / mass;
+}
 
 void RigidBody::setInertiaTensor(const Matrix3x3& inertia) {
     inverseInertiaTensor = inverse(inertia);
@@ -96,7 +100,9 @@ void RigidBody::setInertiaTensor(const Matrix3x3& inertia) {
     calculateDerivedData();
 }
 
-void RigidBody::setOrientation(Quaternion q) { orientation = normalized(q); }
+void RigidBody::setOrientation(Quaternion q) {
+    orientation = normalized(q);
+}
 
 void RigidBody::setAwake(bool awake) {
     isAwake = awake;

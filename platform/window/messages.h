@@ -44,7 +44,9 @@ inline constexpr int64_t makeLParam(int32_t low, int32_t high) {
     return static_cast<int64_t>((static_cast<uint32_t>(high & 0xFFFF) << 16) |
                                 static_cast<uint32_t>(low & 0xFFFF));
 }
-inline constexpr uint16_t lowWord(uint64_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
+inline constexpr uint16_t lowWord(uint64_t value) {
+    return static_cast<uint16_t>(value & 0xFFFF);
+}
 inline constexpr uint16_t highWord(uint64_t value) {
     return static_cast<uint16_t>((value >> 16) & 0xFFFF);
 }

@@ -54,12 +54,11 @@ Window::~Window() {
 }
 
 bool Window::create(const std::string& title, Point position, int32_t clientWidth,
-                    int32_t clientHeight, WindowProcedure windowProcedure,
-                    void* creationParameter, bool isHeadless) {
+                    int32_t clientHeight, WindowProcedure windowProcedure, void* creationParameter,
+                    bool isHeadless) {
     headless = isHeadless;
     if (!headless) {
-        window = SDL_CreateWindow(title.c_str(), position.x, position.y, clientWidth,
-                                  clientHeight,
+        window = SDL_CreateWindow(title.c_str(), position.x, position.y, clientWidth, clientHeight,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!window)
             return false;
@@ -144,7 +143,9 @@ bool peekMessage(Message& message) {
     return true;
 }
 
-void postMessage(const Message& message) { messageQueue().push_back(message); }
+void postMessage(const Message& message) {
+    messageQueue().push_back(message);
+}
 
 void postQuitMessage(int exitCode) {
     postMessage({WM_QUIT, static_cast<uint64_t>(exitCode), 0});
@@ -159,19 +160,19 @@ struct KeyMapping {
 
 // Keys outside the letter, digit, function-key and keypad-digit ranges.
 constexpr KeyMapping namedKeys[] = {
-    {SDLK_BACKSPACE, 0x08},   {SDLK_TAB, 0x09},         {SDLK_RETURN, 0x0D},
-    {SDLK_LSHIFT, 0x10},      {SDLK_RSHIFT, 0x10},      {SDLK_LCTRL, 0x11},
-    {SDLK_RCTRL, 0x11},       {SDLK_LALT, 0x12},        {SDLK_RALT, 0x12},
-    {SDLK_PAUSE, 0x13},       {SDLK_CAPSLOCK, 0x14},    {SDLK_ESCAPE, 0x1B},
-    {SDLK_SPACE, 0x20},       {SDLK_PAGEUP, 0x21},      {SDLK_PAGEDOWN, 0x22},
-    {SDLK_END, 0x23},         {SDLK_HOME, 0x24},        {SDLK_LEFT, 0x25},
-    {SDLK_UP, 0x26},          {SDLK_RIGHT, 0x27},       {SDLK_DOWN, 0x28},
-    {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},      {SDLK_DELETE, 0x2E},
-    {SDLK_KP_0, 0x60},        {SDLK_KP_MULTIPLY, 0x6A}, {SDLK_KP_PLUS, 0x6B},
-    {SDLK_KP_MINUS, 0x6D},    {SDLK_KP_PERIOD, 0x6E},   {SDLK_KP_DIVIDE, 0x6F},
-    {SDLK_SEMICOLON, 0xBA},   {SDLK_EQUALS, 0xBB},      {SDLK_COMMA, 0xBC},
-    {SDLK_MINUS, 0xBD},       {SDLK_PERIOD, 0xBE},      {SDLK_SLASH, 0xBF},
-    {SDLK_BACKQUOTE, 0xC0},   {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC},
+    {SDLK_BACKSPACE, 0x08},    {SDLK_TAB, 0x09},         {SDLK_RETURN, 0x0D},
+    {SDLK_LSHIFT, 0x10},       {SDLK_RSHIFT, 0x10},      {SDLK_LCTRL, 0x11},
+    {SDLK_RCTRL, 0x11},        {SDLK_LALT, 0x12},        {SDLK_RALT, 0x12},
+    {SDLK_PAUSE, 0x13},        {SDLK_CAPSLOCK, 0x14},    {SDLK_ESCAPE, 0x1B},
+    {SDLK_SPACE, 0x20},        {SDLK_PAGEUP, 0x21},      {SDLK_PAGEDOWN, 0x22},
+    {SDLK_END, 0x23},          {SDLK_HOME, 0x24},        {SDLK_LEFT, 0x25},
+    {SDLK_UP, 0x26},           {SDLK_RIGHT, 0x27},       {SDLK_DOWN, 0x28},
+    {SDLK_PRINTSCREEN, 0x2C},  {SDLK_INSERT, 0x2D},      {SDLK_DELETE, 0x2E},
+    {SDLK_KP_0, 0x60},         {SDLK_KP_MULTIPLY, 0x6A}, {SDLK_KP_PLUS, 0x6B},
+    {SDLK_KP_MINUS, 0x6D},     {SDLK_KP_PERIOD, 0x6E},   {SDLK_KP_DIVIDE, 0x6F},
+    {SDLK_SEMICOLON, 0xBA},    {SDLK_EQUALS, 0xBB},      {SDLK_COMMA, 0xBC},
+    {SDLK_MINUS, 0xBD},        {SDLK_PERIOD, 0xBE},      {SDLK_SLASH, 0xBF},
+    {SDLK_BACKQUOTE, 0xC0},    {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC},
     {SDLK_RIGHTBRACKET, 0xDD}, {SDLK_QUOTE, 0xDE},
 };
 
@@ -243,7 +244,8 @@ void translateButton(const SDL_MouseButtonEvent& button, bool down,
         message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
         rawFlag = down ? RI_MOUSE_MIDDLE_BUTTON_DOWN : RI_MOUSE_MIDDLE_BUTTON_UP;
         break;
-    default: return;
+    default:
+        return;
     }
     currentCursorX = button.x;
     currentCursorY = button.y;
@@ -255,20 +257,27 @@ void translateButton(const SDL_MouseButtonEvent& button, bool down,
 
 void translateEvent(const SDL_Event& event, std::vector<Message>& messages) {
     switch (event.type) {
-    case SDL_QUIT: messages.push_back({WM_CLOSE, 0, 0}); break;
+    case SDL_QUIT:
+        messages.push_back({WM_CLOSE, 0, 0});
+        break;
     case SDL_WINDOWEVENT: {
         SDL_Window* window = SDL_GetWindowFromID(event.window.windowID);
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: messages.push_back({WM_CLOSE, 0, 0}); break;
+        case SDL_WINDOWEVENT_CLOSE:
+            messages.push_back({WM_CLOSE, 0, 0});
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             messages.push_back(
                 {WM_SIZE, SIZE_RESTORED, makeLParam(event.window.data1, event.window.data2)});
             break;
-        case SDL_WINDOWEVENT_MINIMIZED: messages.push_back({WM_SIZE, SIZE_MINIMIZED, 0}); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            messages.push_back({WM_SIZE, SIZE_MINIMIZED, 0});
+            break;
         case SDL_WINDOWEVENT_RESTORED:
             messages.push_back({WM_SIZE, SIZE_RESTORED, windowSizeParam(window)});
             break;
-        default: break;
+        default:
+            break;
         }
         break;
     }
@@ -288,8 +297,12 @@ void translateEvent(const SDL_Event& event, std::vector<Message>& messages) {
         messages.push_back({WM_MOUSEMOVE, 0, makeLParam(event.motion.x, event.motion.y)});
         appendRawMouse(messages, event.motion.xrel, event.motion.yrel, 0);
         break;
-    case SDL_MOUSEBUTTONDOWN: translateButton(event.button, true, messages); break;
-    case SDL_MOUSEBUTTONUP: translateButton(event.button, false, messages); break;
+    case SDL_MOUSEBUTTONDOWN:
+        translateButton(event.button, true, messages);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        translateButton(event.button, false, messages);
+        break;
     case SDL_MOUSEWHEEL: {
         // The wheel message carries screen coordinates of the cursor.
         int x = currentCursorX, y = currentCursorY;
@@ -303,8 +316,11 @@ void translateEvent(const SDL_Event& event, std::vector<Message>& messages) {
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_JOYDEVICEADDED:
-    case SDL_JOYDEVICEREMOVED: messages.push_back({WM_DEVICECHANGE, 0x0007, 0}); break;
-    default: break;
+    case SDL_JOYDEVICEREMOVED:
+        messages.push_back({WM_DEVICECHANGE, 0x0007, 0});
+        break;
+    default:
+        break;
     }
 }
 

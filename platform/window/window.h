@@ -39,9 +39,8 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Delivers WM_CREATE with `creationParameter` as lParam before returning.
-    bool create(const std::string& title, Point position, int32_t clientWidth,
-                int32_t clientHeight, WindowProcedure procedure, void* creationParameter,
-                bool headless);
+    bool create(const std::string& title, Point position, int32_t clientWidth, int32_t clientHeight,
+                WindowProcedure procedure, void* creationParameter, bool headless);
     void show();
     // Delivers WM_DESTROY synchronously; a window already destroyed is left alone.
     void destroy();

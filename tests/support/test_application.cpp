@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Vantor::Testing {
@@ -46,7 +47,9 @@ TestApplication::TestApplication() : previous(gApplication) {
     gApplication = this;
 }
 
-TestApplication::~TestApplication() { gApplication = previous; }
+TestApplication::~TestApplication() {
+    gApplication = previous;
+}
 
 std::vector<std::string> TestApplication::loggedErrors() const {
     std::vector<std::string> messages;
@@ -57,6 +60,42 @@ std::vector<std::string> TestApplication::loggedErrors() const {
         messages.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
     }
     return messages;
+}
+
+} // namespace Vantor::Testing
+
+namespace Vantor::Testing {
+
+RunFolder::RunFolder() {
+    const std::filesystem::path runtime = VANTOR_RUNTIME_DIR;
+    for (const char* entry : {"Shaders", "Assets"}) {
+        if (std::filesystem::exists(runtime / entry))
+            std::filesystem::create_directory_symlink(runtime / entry, folder / entry);
+    }
+    std::filesystem::create_directories(dataHome());
+}
+
+RunFolder::Result RunFolder::runDemo(const std::string& arguments, bool display) const {
+    const std::filesystem::path output = folder / "demo_output.txt";
+    std::string command = "cd '" + folder.path().string() + "' && env ";
+    if (!display)
+        command += "-u DISPLAY ";
+    command += "XDG_DATA_HOME='" + dataHome().string() + "' '" + std::string(VANTOR_DEMO_BINARY) +
+               "' " + arguments + " > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    Result result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = readFile(output);
+    return result;
+}
+
+WorkingDirectory::WorkingDirectory(const std::filesystem::path& path)
+    : previous(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+    std::filesystem::current_path(previous);
 }
 
 } // namespace Vantor::Testing

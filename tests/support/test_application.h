@@ -61,3 +61,41 @@ private:
 };
 
 } // namespace Vantor::Testing
+
+namespace Vantor::Testing {
+
+// A working folder for a run of the demo: the runtime data linked in, the per-user data folder
+// redirected inside it, so runs never touch the real home folder or each other.
+class RunFolder {
+public:
+    RunFolder();
+    const std::filesystem::path& path() const { return folder.path(); }
+    std::filesystem::path operator/(const std::string& name) const { return folder / name; }
+    std::filesystem::path dataHome() const { return folder / "data"; }
+    std::filesystem::path screenshotFolder() const {
+        return dataHome() / "VantorDemo" / "Screenshots";
+    }
+    std::vector<std::string> logLines() const { return readLines(folder / "vantor_output.log"); }
+
+    struct Result {
+        int exitCode = -1;
+        std::string output;
+    };
+    // Runs the demo binary here with the given arguments; `display` false removes DISPLAY.
+    Result runDemo(const std::string& arguments, bool display) const;
+
+private:
+    TempFolder folder;
+};
+
+// Makes the process's working directory a folder for the life of the object.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& path);
+    ~WorkingDirectory();
+
+private:
+    std::filesystem::path previous;
+};
+
+} // namespace Vantor::Testing

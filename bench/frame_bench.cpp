@@ -1,0 +1,24 @@
+#include "demo/vantor_demo_application.h"
+
+#include <benchmark/benchmark.h>
+
+// One frame of the engine with the loading scene on the stack and nothing to draw: message
+// pump, frame timer, hotkeys, load check, physics, scene update, skinning, events, statistics
+// text and the (empty) render call. Runs headless with a fixed frame time.
+static void EmptyFrame(benchmark::State& state) {
+    DemoRunOptions options;
+    options.launch.headless = true;
+    options.fixedFrameTime = 1.0f / 60.0f;
+    VantorDemoApplication application(std::move(options));
+    Vantor::gApplication = &application;
+    if (!application.initialize(nullptr)) {
+        state.SkipWithError("the application did not start");
+        return;
+    }
+    application.beginRun();
+    for (auto _ : state)
+        application.runFrame();
+    application.endRun();
+    Vantor::gApplication = nullptr;
+}
+BENCHMARK(EmptyFrame);
