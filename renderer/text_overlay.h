@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/math/types.h"
+#include "platform/toolkit/sprite_font.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vantor {
@@ -16,9 +19,12 @@ public:
         float4 colour;
     };
 
-    // False when the font file cannot be read; nothing is drawn then.
+    // Loads a sprite font once per path. False, with an error line in the log, when the file
+    // cannot be read or is not a valid sprite font; nothing is drawn while no font is loaded.
     bool loadFont(const std::string& path);
-    bool hasFont() const { return fontLoaded; }
+    bool hasFont() const { return !fonts.empty(); }
+    // The font queued texts are drawn with: the first one loaded, null while there is none.
+    const SpriteFont* font() const { return fonts.empty() ? nullptr : fonts.front().second.get(); }
     void addText(std::string text, float2 position, float4 colour);
     // The texts queued since the last frame was drawn.
     const std::vector<QueuedText>& queuedTexts() const { return queue; }
@@ -26,7 +32,8 @@ public:
     void drawQueued();
 
 private:
-    bool fontLoaded = false;
+    // In load order, keyed by path.
+    std::vector<std::pair<std::string, std::unique_ptr<SpriteFont>>> fonts;
     std::vector<QueuedText> queue;
 };
 

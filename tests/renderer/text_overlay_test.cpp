@@ -1,0 +1,64 @@
+#include "renderer/text_overlay.h"
+
+#include "support/test_application.h"
+
+#include <gtest/gtest.h>
+
+namespace Vantor {
+namespace {
+
+using Testing::TempFolder;
+using Testing::TestApplication;
+using Testing::writeFile;
+
+const std::string fontPath = "Assets/Fonts/open_sans/open_sans_14.spritefont";
+
+TEST(TextOverlayTest, LoadsTheFontOncePerPath) {
+    TestApplication application;
+    TextOverlay overlay;
+    ASSERT_TRUE(overlay.loadFont(fontPath));
+    const SpriteFont* loaded = overlay.font();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->containsCharacter(U'A'));
+
+    EXPECT_TRUE(overlay.loadFont(fontPath));
+    EXPECT_EQ(overlay.font(), loaded);
+    EXPECT_TRUE(application.loggedErrors().empty());
+}
+
+TEST(TextOverlayTest, UnreadableFontsFailWithAnErrorLineAndQueueNothing) {
+    TestApplication application;
+    TempFolder folder;
+    const std::string notAFont = (folder / "not_a_font.spritefont").string();
+    writeFile(notAFont, "plain text, not a sprite font");
+    const std::string absent = (folder / "absent.spritefont").string();
+
+    TextOverlay overlay;
+    EXPECT_FALSE(overlay.loadFont(notAFont));
+    EXPECT_FALSE(overlay.loadFont(absent));
+    EXPECT_FALSE(overlay.hasFont());
+    EXPECT_EQ(overlay.font(), nullptr);
+    EXPECT_EQ(application.loggedErrors(),
+              (std::vector<std::string>{"Unable to load font:  " + notAFont,
+                                        "Unable to load font:  " + absent}));
+
+    overlay.addText("ignored", {1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+    EXPECT_TRUE(overlay.queuedTexts().empty());
+}
+
+TEST(TextOverlayTest, QueuedTextsStayInOrderUntilDrawn) {
+    TestApplication application;
+    TextOverlay overlay;
+    ASSERT_TRUE(overlay.loadFont(fontPath));
+    overlay.addText("first", {1.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
+    overlay.addText("second", {1.0f, 20.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_EQ(overlay.queuedTexts().size(), 2u);
+    EXPECT_EQ(overlay.queuedTexts()[0].text, "first");
+    EXPECT_EQ(overlay.queuedTexts()[1].text, "second");
+
+    overlay.drawQueued();
+    EXPECT_TRUE(overlay.queuedTexts().empty());
+}
+
+} // namespace
+} // namespace Vantor
