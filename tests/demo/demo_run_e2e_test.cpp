@@ -65,6 +65,25 @@ TEST(DemoRun, ReadOnlyLogDoesNotStopTheRun) {
         EXPECT_TRUE(line == "earlier" || line == "-------------------") << line;
 }
 
+TEST(DemoRun, UnopenableLogOrDataFolderDoNotStopTheRun) {
+    RunFolder run;
+    std::filesystem::create_directory(run / "vantor_output.log"); // cannot be opened as a file
+    std::filesystem::remove(run.dataHome());
+    writeFile(run.dataHome(), "a file where the data folder should be");
+    const auto result = run.runDemo("--headless --frames 3", false);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(DemoRun, WindowThatCannotBeMadeEndsStartUpWithExitCodeOne) {
+    RunFolder run;
+    const auto result = run.runDemo("--frames 3", false, "SDL_VIDEODRIVER=unavailable");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    const auto lines = run.logLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[1].find("Unable to register window class."), std::string::npos);
+    EXPECT_NE(lines[2].find("Failed to create the application window."), std::string::npos);
+}
+
 TEST(DemoRun, TwoRunsAppendToOneLog) {
     RunFolder run;
     for (int i = 0; i < 2; ++i)

@@ -75,13 +75,15 @@ RunFolder::RunFolder() {
     std::filesystem::create_directories(dataHome());
 }
 
-RunFolder::Result RunFolder::runDemo(const std::string& arguments, bool display) const {
+RunFolder::Result RunFolder::runDemo(const std::string& arguments, bool display,
+                                     const std::string& environment) const {
     const std::filesystem::path output = folder / "demo_output.txt";
     std::string command = "cd '" + folder.path().string() + "' && env ";
     if (!display)
         command += "-u DISPLAY ";
-    command += "XDG_DATA_HOME='" + dataHome().string() + "' '" + std::string(VANTOR_DEMO_BINARY) +
-               "' " + arguments + " > '" + output.string() + "' 2>&1";
+    command += environment + " XDG_DATA_HOME='" + dataHome().string() + "' '" +
+               std::string(VANTOR_DEMO_BINARY) + "' " + arguments + " > '" + output.string() +
+               "' 2>&1";
     const int status = std::system(command.c_str());
     Result result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

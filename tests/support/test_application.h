@@ -81,8 +81,10 @@ public:
         int exitCode = -1;
         std::string output;
     };
-    // Runs the demo binary here with the given arguments; `display` false removes DISPLAY.
-    Result runDemo(const std::string& arguments, bool display) const;
+    // Runs the demo binary here with the given arguments; `display` false removes DISPLAY;
+    // `environment` adds NAME=value words to the demo's environment.
+    Result runDemo(const std::string& arguments, bool display,
+                   const std::string& environment = "") const;
 
 private:
     TempFolder folder;
