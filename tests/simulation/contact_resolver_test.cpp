@@ -121,6 +121,29 @@ TEST(ContactTest, ResolverRemovesPenetrationAndUpdatesContactsSharingABody) {
     EXPECT_NEAR(contacts[1].penetration, -0.1f, 1e-5f);
 }
 
+TEST(ContactTest, TwoBodiesMeetingHeadOnBounceApartKeepingTheirMomentum) {
+    RigidBody left({-0.9f, 0, 0}, {1, 0, 0}), right({0.9f, 0, 0}, {-1, 0, 0});
+    for (RigidBody* b : {&left, &right}) {
+        b->setMass(1.0f);
+        b->setAwake(true);
+    }
+    Contact c;
+    c.bodies[0] = &right;
+    c.bodies[1] = &left;
+    c.contactNormal = {1, 0, 0};
+    c.contactPoint = {0, 0, 0};
+    c.penetration = 0.2f;
+    c.friction = 0.8f;
+    c.restitution = 0.3f;
+    ContactResolver resolver(100, 100);
+    resolver.resolveContacts(&c, 1, 1.0f / 60.0f);
+    EXPECT_NEAR(left.velocity.x, -0.3f, 1e-5f);
+    EXPECT_NEAR(right.velocity.x, 0.3f, 1e-5f);
+    EXPECT_NEAR(left.position.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(right.position.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(length(left.angularVelocity), 0.0f, 1e-6f);
+}
+
 TEST(ContactTest, StaticStaysAndSleepingBodiesWakeOnContact) {
     RigidBody awake = slider({0, 0.9f, 0}, {0, -1, 0});
     RigidBody sleeping({0, -0.9f, 0});
