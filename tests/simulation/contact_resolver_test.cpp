@@ -144,7 +144,7 @@ TEST(ContactTest, TwoBodiesMeetingHeadOnBounceApartKeepingTheirMomentum) {
     EXPECT_NEAR(length(left.angularVelocity), 0.0f, 1e-6f);
 }
 
-TEST(ContactTest, StaticStaysAndSleepingBodiesWakeOnContact) {
+TEST(ContactTest, ASleepingBodyTouchedByAnAwakeOneWakes) {
     RigidBody awake = slider({0, 0.9f, 0}, {0, -1, 0});
     RigidBody sleeping({0, -0.9f, 0});
     sleeping.setMass(1.0f);
