@@ -13,12 +13,8 @@ float3 normalize3(float3 v) {
 }
 
 Matrix4x4 multiply4x4(const Matrix4x4& a, const Matrix4x4& b) {
-    Matrix4x4 p;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            p.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] +
-                        a.m[r][3] * b.m[3][c];
-    return p;
+    // (A B)^T = B^T A^T: the row-vector product of the transposes.
+    return fromRowVectorForm(multiply(toRowVectorForm(b), toRowVectorForm(a)));
 }
 
 Matrix4x4 inverse4x4(const Matrix4x4& m) {

@@ -1,5 +1,9 @@
 #include "simulation/matrix.h"
 
+#include "platform/math/matrix_functions.h"
+
+#include <cstring>
+
 namespace Vantor {
 
 Matrix3x3 operator*(const Matrix3x3& a, const Matrix3x3& b) {
@@ -45,11 +49,9 @@ Matrix3x4 operator*(const Matrix3x4& a, const Matrix3x4& b) {
 }
 
 float4x4 toRowVectorForm(const Matrix4x4& a) {
-    float4x4 t;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            t.m[r][c] = a.m[c][r];
-    return t;
+    float4x4 same;
+    std::memcpy(same.m, a.m, sizeof(same.m));
+    return transpose(same);
 }
 
 float4x4 toRowVectorForm(const Matrix3x4& a) {
@@ -61,10 +63,9 @@ float4x4 toRowVectorForm(const Matrix3x4& a) {
 }
 
 Matrix4x4 fromRowVectorForm(const float4x4& a) {
+    const float4x4 transposed = transpose(a);
     Matrix4x4 t;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            t.m[r][c] = a.m[c][r];
+    std::memcpy(t.m, transposed.m, sizeof(t.m));
     return t;
 }
 

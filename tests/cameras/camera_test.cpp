@@ -3,6 +3,8 @@
 #include "demo/demo_controller.h"
 #include "simulation/math_functions.h"
 
+#include "simulation/expect_near.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,13 +13,11 @@
 namespace Vantor {
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
-
 void expectNear(float3 actual, float3 expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    Testing::expectNear(actual, expected, tolerance);
 }
+
+constexpr float pi = std::numbers::pi_v<float>;
 
 void expectRows(const Matrix4x4& m, const float (&rows)[4][4], float tolerance) {
     for (int r = 0; r < 4; ++r)

@@ -1,6 +1,8 @@
 #include "simulation/collision_detection.h"
 #include "simulation/math_functions.h"
 
+#include "simulation/expect_near.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,13 +13,9 @@
 namespace Vantor {
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
+using Testing::expectNear;
 
-void expectNear(float3 actual, float3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+constexpr float pi = std::numbers::pi_v<float>;
 
 RigidBody body(float3 position, float mass = 1.0f, Quaternion orientation = {}) {
     RigidBody b(position);

@@ -1,6 +1,8 @@
 #include "simulation/collision_detection.h"
 #include "simulation/contact_resolver.h"
 
+#include "simulation/expect_near.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +12,7 @@
 namespace Vantor {
 namespace {
 
-void expectNear(float3 actual, float3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using Testing::expectNear;
 
 Contact floorContact(RigidBody& b, float3 point, float penetration = 0.0f, float friction = 0.8f) {
     Contact c;

@@ -1,5 +1,7 @@
 #include "simulation/math_functions.h"
 
+#include "simulation/expect_near.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,13 +10,9 @@
 namespace Vantor {
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
+using Testing::expectNear;
 
-void expectNear(float3 actual, float3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+constexpr float pi = std::numbers::pi_v<float>;
 
 TEST(EngineMathTest, NormalizeGuardsZeroAndNaN) {
     expectNear(normalize3({3, 0, 4}), {0.6f, 0, 0.8f});
