@@ -5,16 +5,22 @@
 
 namespace Vantor {
 
-// A rigid body integrated with explicit Euler steps, damping and a sleep test.
+// A rigid body integrated with explicit Euler steps, damping and a sleep test. Asleep from
+// construction until something wakes it; bodies with inverseMass 0 are static.
 class RigidBody {
 public:
     static constexpr float sleepThreshold = 0.3f;
+    static constexpr float motionCap = 10.0f * sleepThreshold;
+    static constexpr float wakeMotion = 2.0f * sleepThreshold;
 
     RigidBody(float3 position = {}, float3 velocity = {});
 
+    // 0 makes the body static.
     void setMass(float mass);
     void setInertiaTensor(const Matrix3x3& inertia);
+    // A zero-length q becomes the identity.
     void setOrientation(Quaternion q);
+    // Waking sets the motion to twice the sleep threshold; sleeping stops the body.
     void setAwake(bool awake);
     void calculateDerivedData();
     void integrate(float dt);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "entities/components.h"
+#include "entities/entity_manager.h"
+#include "platform/math/bounding_volumes.h"
+#include "simulation/matrix.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace Vantor {
+
+class BaseCamera;
+
+// Model-space bounds of vertexCount vertices stored every vertexStride bytes, each starting
+// with its float3 position: the smallest enclosing sphere and the axis-aligned box. Without
+// vertices the result keeps the unit sphere and box at the origin.
+BoundingComponent boundsFromModel(const void* vertices, size_t vertexCount, size_t vertexStride);
+
+// World-space bounds of a light: unbounded for a directional light, the range sphere of a
+// point light, a sphere around a spot light's cone; the unit sphere and box for other types.
+BoundingComponent boundsFromLight(const LightComponent& light);
+
+// Appends to visible, in input order, every entity that may be seen through the camera's
+// world-space frustum. Entities without bounds are always visible; bounds are carried by the
+// entity's world transform when it has one.
+void cullEntities(const BaseCamera& camera, const std::vector<EntityRecord*>& entities,
+                  std::vector<EntityRecord*>& visible);
+// The same for a projection and a view (engine matrices).
+void cullEntities(const Matrix4x4& projection, const Matrix4x4& view,
+                  const std::vector<EntityRecord*>& entities, std::vector<EntityRecord*>& visible);
+
+} // namespace Vantor

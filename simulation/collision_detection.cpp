@@ -1,0 +1,322 @@
+#include "simulation/collision_detection.h"
+
+#include "simulation/math_functions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Vantor {
+namespace {
+
+RigidBody* storedBody(RigidBody* body) {
+    return body && body->inverseMass != 0.0f ? body : nullptr;
+}
+
+bool eitherMovable(const RigidBody* one, const RigidBody* two) {
+    return (one && one->inverseMass != 0.0f) || (two && two->inverseMass != 0.0f);
+}
+
+void addContact(CollisionData& data, float3 point, float3 normal, float penetration,
+                RigidBody* first, RigidBody* second) {
+    Contact& contact = *data.nextContact;
+    contact.bodies[0] = storedBody(first);
+    contact.bodies[1] = storedBody(second);
+    contact.contactPoint = point;
+    contact.contactNormal = normal;
+    contact.penetration = penetration;
+    contact.friction = data.friction;
+    contact.restitution = data.restitution;
+    ++data.nextContact;
+    --data.contactsLeft;
+    ++data.contactCount;
+}
+
+float projectedRadius(const CollisionBox& box, float3 axis) {
+    return std::abs(dot(axis, box.axis(0))) * box.halfSize.x +
+           std::abs(dot(axis, box.axis(1))) * box.halfSize.y +
+           std::abs(dot(axis, box.axis(2))) * box.halfSize.z;
+}
+
+float component(float3 v, int k) {
+    return k == 0 ? v.x : (k == 1 ? v.y : v.z);
+}
+void setComponent(float3& v, int k, float value) {
+    (k == 0 ? v.x : (k == 1 ? v.y : v.z)) = value;
+}
+
+// The corner of box that lies furthest along direction.
+float3 cornerToward(const CollisionBox& box, float3 direction) {
+    float3 corner = box.halfSize;
+    for (int k = 0; k < 3; ++k)
+        if (dot(box.axis(k), direction) < 0.0f)
+            setComponent(corner, k, -component(corner, k));
+    return transformPoint(box.transform, corner);
+}
+
+// The point in box space of a world point, for a box whose transform is a rotation and a
+// translation.
+float3 toBoxSpace(const CollisionBox& box, float3 p) {
+    const float3 d = p - box.centre();
+    return {dot(d, box.axis(0)), dot(d, box.axis(1)), dot(d, box.axis(2))};
+}
+
+// Nearest points of the two edge lines; the chosen edge point when they are parallel or the
+// nearest points fall off the edges.
+float3 edgeContactPoint(float3 p1, float3 d1, float size1, float3 p2, float3 d2, float size2,
+                        bool useOne) {
+    const float3 s = p1 - p2;
+    const float a = lengthSquared(d1), b = lengthSquared(d2), c = dot(d2, d1);
+    const float e = dot(d1, s), f = dot(d2, s);
+    const float denominator = a * b - c * c;
+    if (std::abs(denominator) < 0.0001f)
+        return useOne ? p1 : p2;
+    const float mu1 = (c * f - b * e) / denominator;
+    const float mu2 = (a * f - c * e) / denominator;
+    if (mu1 > size1 || mu1 < -size1 || mu2 > size2 || mu2 < -size2)
+        return useOne ? p1 : p2;
+    return (p1 + d1 * mu1 + p2 + d2 * mu2) * 0.5f;
+}
+
+} // namespace
+
+void CollisionData::reset(Contact* contacts, int32_t capacity) {
+    contactArray = nextContact = contacts;
+    contactsLeft = capacity;
+    contactCount = 0;
+}
+
+uint32_t sphereAndHalfSpace(const CollisionSphere& sphere, const CollisionPlane& plane,
+                            CollisionData& data) {
+    if (data.contactsLeft <= 0 || !storedBody(sphere.body))
+        return 0;
+    const float3 c = sphere.centre();
+    const float distance = dot(c, plane.normal) - sphere.radius - plane.offset;
+    if (distance >= 0.0f)
+        return 0;
+    const float3 point = c - plane.normal * (dot(c, plane.normal) - plane.offset);
+    addContact(data, point, plane.normal, -distance, sphere.body, nullptr);
+    return 1;
+}
+
+uint32_t sphereAndTruePlane(const CollisionSphere& sphere, const CollisionPlane& plane,
+                            CollisionData& data) {
+    if (data.contactsLeft <= 0 || !sphere.body)
+        return 0;
+    const float3 c = sphere.centre();
+    const float height = dot(c, plane.normal) - plane.offset;
+    if (height * height > sphere.radius * sphere.radius)
+        return 0;
+    const float3 normal = height >= 0.0f ? plane.normal : -plane.normal;
+    addContact(data, c - plane.normal * height, normal, sphere.radius - std::abs(height),
+               sphere.body, nullptr);
+    return 1;
+}
+
+uint32_t boxAndHalfSpace(const CollisionBox& box, const CollisionPlane& plane,
+                         CollisionData& data) {
+    if (data.contactsLeft <= 0 || !storedBody(box.body))
+        return 0;
+    if (dot(box.centre(), plane.normal) - projectedRadius(box, plane.normal) > plane.offset)
+        return 0;
+    static constexpr float signs[8][3] = {{1, 1, 1},  {-1, 1, 1},  {1, -1, 1},  {-1, -1, 1},
+                                          {1, 1, -1}, {-1, 1, -1}, {1, -1, -1}, {-1, -1, -1}};
+    uint32_t written = 0;
+    for (const auto& sign : signs) {
+        const float3 corner =
+            transformPoint(box.transform, scaled({sign[0], sign[1], sign[2]}, box.halfSize));
+        const float distance = dot(corner, plane.normal);
+        if (distance > plane.offset)
+            continue;
+        // The corner projected onto the plane.
+        const float depth = plane.offset - distance;
+        addContact(data, corner + plane.normal * depth, plane.normal, depth, box.body, nullptr);
+        ++written;
+        if (data.contactsLeft <= 0)
+            break;
+    }
+    return written;
+}
+
+uint32_t sphereAndSphere(const CollisionSphere& one, const CollisionSphere& two,
+                         CollisionData& data) {
+    if (data.contactsLeft <= 0 || !eitherMovable(one.body, two.body))
+        return 0;
+    const float3 midline = one.centre() - two.centre();
+    const float size = length(midline);
+    if (size <= 0.0f || size >= one.radius + two.radius)
+        return 0;
+    addContact(data, two.centre() + midline * 0.5f, midline * (1.0f / size),
+               one.radius + two.radius - size, one.body, two.body);
+    return 1;
+}
+
+uint32_t boxAndSphere(const CollisionBox& box, const CollisionSphere& sphere, CollisionData& data) {
+    if (data.contactsLeft <= 0 || !eitherMovable(box.body, sphere.body))
+        return 0;
+    const float r = sphere.radius;
+    const float3 centre = toBoxSpace(box, sphere.centre());
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(component(centre, k)) - r > component(box.halfSize, k))
+            return 0;
+
+    float3 closest;
+    for (int k = 0; k < 3; ++k) {
+        const float h = component(box.halfSize, k);
+        setComponent(closest, k, std::clamp(component(centre, k), -h, h));
+    }
+    const float distanceSquared = lengthSquared(closest - centre);
+    if (distanceSquared > r * r)
+        return 0;
+
+    if (distanceSquared > 0.0f) {
+        const float3 point = transformPoint(box.transform, closest);
+        addContact(data, point, normalize3(point - sphere.centre()), r - std::sqrt(distanceSquared),
+                   box.body, sphere.body);
+        return 1;
+    }
+    // The centre is inside the box: push out through the nearest face.
+    int face = 0;
+    float faceDepth = std::numeric_limits<float>::infinity();
+    for (int k = 0; k < 3; ++k) {
+        const float depth = component(box.halfSize, k) - std::abs(component(centre, k));
+        if (depth < faceDepth) {
+            faceDepth = depth;
+            face = k;
+        }
+    }
+    const float side = component(centre, face) < 0.0f ? -1.0f : 1.0f;
+    float3 onFace = centre;
+    setComponent(onFace, face, side * component(box.halfSize, face));
+    addContact(data, transformPoint(box.transform, onFace), box.axis(face) * -side, r + faceDepth,
+               box.body, sphere.body);
+    return 1;
+}
+
+uint32_t boxAndBox(const CollisionBox& one, const CollisionBox& two, CollisionData& data) {
+    if (data.contactsLeft <= 0 || !eitherMovable(one.body, two.body))
+        return 0;
+    const float3 toCentre = two.centre() - one.centre();
+
+    float3 axes[15];
+    for (int k = 0; k < 3; ++k) {
+        axes[k] = one.axis(k);
+        axes[3 + k] = two.axis(k);
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            axes[6 + 3 * i + j] = cross(one.axis(i), two.axis(j));
+
+    float bestOverlap = std::numeric_limits<float>::max();
+    int best = -1;
+    int bestSingle = -1;
+    for (int index = 0; index < 15; ++index) {
+        if (index == 6)
+            bestSingle = best;
+        float3 axis = axes[index];
+        if (lengthSquared(axis) < 0.0001f)
+            continue;
+        axis = normalize3(axis);
+        const float overlap =
+            projectedRadius(one, axis) + projectedRadius(two, axis) - std::abs(dot(toCentre, axis));
+        if (overlap < 0.0f)
+            return 0;
+        if (overlap < bestOverlap) {
+            bestOverlap = overlap;
+            best = index;
+        }
+    }
+    if (best < 0)
+        return 0;
+
+    if (best < 3) {
+        float3 normal = one.axis(best);
+        if (dot(normal, toCentre) > 0.0f)
+            normal = -normal;
+        addContact(data, cornerToward(two, normal), normal, bestOverlap, one.body, two.body);
+        return 1;
+    }
+    if (best < 6) {
+        float3 normal = two.axis(best - 3);
+        if (dot(normal, -toCentre) > 0.0f)
+            normal = -normal;
+        addContact(data, cornerToward(one, normal), normal, bestOverlap, two.body, one.body);
+        return 1;
+    }
+
+    const int i = (best - 6) / 3, j = (best - 6) % 3;
+    float3 axis = normalize3(cross(one.axis(i), two.axis(j)));
+    if (dot(axis, toCentre) > 0.0f)
+        axis = -axis;
+    float3 onOne = one.halfSize, onTwo = two.halfSize;
+    for (int k = 0; k < 3; ++k) {
+        if (k == i)
+            setComponent(onOne, k, 0.0f);
+        else if (dot(one.axis(k), axis) > 0.0f)
+            setComponent(onOne, k, -component(onOne, k));
+        if (k == j)
+            setComponent(onTwo, k, 0.0f);
+        else if (dot(two.axis(k), axis) < 0.0f)
+            setComponent(onTwo, k, -component(onTwo, k));
+    }
+    const float3 point =
+        edgeContactPoint(transformPoint(one.transform, onOne), one.axis(i),
+                         component(one.halfSize, i), transformPoint(two.transform, onTwo),
+                         two.axis(j), component(two.halfSize, j), bestSingle > 2);
+    addContact(data, point, axis, bestOverlap, one.body, two.body);
+    return 1;
+}
+
+CollisionWorld::CollisionWorld(float friction, float restitution, float tolerance,
+                               ContactResolver resolver)
+    : resolver(resolver) {
+    data.reset(contacts.data(), maxContacts);
+    data.friction = friction;
+    data.restitution = restitution;
+    data.tolerance = tolerance;
+}
+
+namespace {
+
+template <typename Collider> void refreshPoses(std::vector<Collider>& colliders) {
+    for (Collider& collider : colliders)
+        if (collider.body)
+            collider.transform = collider.body->transform * collider.offset;
+}
+
+void detectContacts(CollisionWorld& world) {
+    CollisionData& data = world.data;
+    auto& spheres = world.sphereColliders;
+    auto& boxes = world.boxColliders;
+    for (const CollisionPlane& plane : world.halfSpaces) {
+        for (size_t s = 0; s < spheres.size() && data.contactsLeft > 0; ++s)
+            sphereAndHalfSpace(spheres[s], plane, data);
+        for (size_t b = 0; b < boxes.size() && data.contactsLeft > 0; ++b)
+            boxAndHalfSpace(boxes[b], plane, data);
+    }
+    for (const CollisionPlane& plane : world.planes)
+        for (size_t s = 0; s < spheres.size() && data.contactsLeft > 0; ++s)
+            sphereAndTruePlane(spheres[s], plane, data);
+    for (size_t i = 0; i < spheres.size(); ++i) {
+        for (size_t j = i + 1; j < spheres.size() && data.contactsLeft > 0; ++j)
+            sphereAndSphere(spheres[j], spheres[i], data);
+        for (size_t b = 0; b < boxes.size() && data.contactsLeft > 0; ++b)
+            boxAndSphere(boxes[b], spheres[i], data);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size() && data.contactsLeft > 0; ++j)
+            boxAndBox(boxes[j], boxes[i], data);
+}
+
+} // namespace
+
+void collisionPass(CollisionWorld& world, float dt) {
+    refreshPoses(world.sphereColliders);
+    refreshPoses(world.boxColliders);
+    detectContacts(world);
+    if (world.data.contactCount > 0)
+        world.resolver.resolveContacts(world.data.contactArray, world.data.contactCount, dt);
+    world.data.reset(world.contacts.data(), CollisionWorld::maxContacts);
+}
+
+} // namespace Vantor

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/math/types.h"
+#include "simulation/matrix.h"
+#include "simulation/rigid_body.h"
+
+namespace Vantor {
+
+// Two bodies touching at a point. Detection fills the first block of fields; the resolver
+// derives the rest. The normal points from the second body toward the first; a static body is
+// stored as none (null).
+class Contact {
+public:
+    // Swaps the bodies when the first is none, builds the contact basis, the relative contact
+    // positions, the closing velocity and the desired velocity change.
+    void calculateInternals(float dt);
+    void calculateContactBasis();
+    float3 calculateLocalVelocity(int bodyIndex, float dt) const;
+    void calculateDesiredDeltaVelocity(float dt);
+    // Wakes the sleeping one of two bodies when the other is awake.
+    void matchAwakeState();
+    void applyPositionChange(float3 linearChange[2], float3 angularChange[2], float penetration);
+    void applyVelocityChange(float3 velocityChange[2], float3 rotationChange[2]);
+
+    RigidBody* bodies[2] = {nullptr, nullptr};
+    float3 contactPoint;
+    float3 contactNormal;
+    float penetration = 0.0f;
+    float friction = 0.0f;
+    float restitution = 0.0f;
+
+    // Columns: the normal and two tangents; contact space x is the normal.
+    Matrix3x3 contactToWorld;
+    float3 relativeContactPosition[2];
+    float3 contactVelocity;
+    float desiredDeltaVelocity = 0.0f;
+
+    // Below this closing speed a contact does not bounce.
+    static constexpr float restitutionVelocityLimit = 0.25f;
+    // The angular part of a position correction moves the contact point at most this fraction
+    // of its distance from the body's centre, measured across the normal.
+    static constexpr float angularMoveLimit = 0.2f;
+
+private:
+    float3 frictionlessImpulse() const;
+    float3 frictionImpulse() const;
+};
+
+} // namespace Vantor
