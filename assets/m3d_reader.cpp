@@ -98,7 +98,8 @@ Pos1Norm1Tex1Tan1Skinned_Vertex readVertex(Extractor& x) {
     x.label(), v.tangent = x.vector4();
     x.label(), v.normal = x.vector3();
     x.label(), v.texCoord.x = x.value<float>(), v.texCoord.y = x.value<float>();
-    x.label(), v.weights = x.vector3(), x.value<float>(); // the fourth weight is implied
+    x.label(), v.weights = x.vector3();
+    x.value<float>(); // the fourth weight: implied by the other three, so dropped
     x.label();
     for (uint8_t& index : v.boneIndices) // each index keeps its low eight bits
         index = static_cast<uint8_t>(static_cast<uint32_t>(x.value<int32_t>()));

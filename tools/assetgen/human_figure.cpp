@@ -1,6 +1,5 @@
 #include "human_figure.h"
 
-#include <array>
 #include <numbers>
 
 namespace AssetGen {
@@ -31,7 +30,6 @@ enum Bone {
     RightShin,
     RightFoot,
     RightToe,
-    BoneCount
 };
 
 std::vector<Joint> skeletonInMetres() {
@@ -191,14 +189,11 @@ void bindToBones(Vertex& vertex, const Part& part, float along) {
     vertex.bones[1] = static_cast<uint32_t>(part.blendBone);
 }
 
-void appendPart(Mesh& mesh, const Part& part, float scale) {
+constexpr size_t ringStride = sides + 1; // the seam column is doubled for its texture u
+
+void appendRings(Mesh& mesh, const Part& part, const std::vector<Ring>& rings, float scale) {
     Vec3 e1, e2;
     crossAxes(normalize(part.b - part.a), e1, e2);
-    const std::vector<Ring> rings = profile(part);
-    const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
-    const auto index = [&](size_t ring, int j) {
-        return first + static_cast<uint32_t>(ring * (sides + 1) + j);
-    };
     for (const Ring& ring : rings) {
         const float across = part.across[0] + (part.across[1] - part.across[0]) * ring.along;
         const float depth = part.depth[0] + (part.depth[1] - part.depth[0]) * ring.along;
@@ -215,11 +210,19 @@ void appendPart(Mesh& mesh, const Part& part, float scale) {
             mesh.vertices.push_back(vertex);
         }
     }
-    // Smooth normals from the area-weighted faces around each distinct position.
-    std::vector<Vec3> sums(rings.size() * sides);
+}
+
+// Two triangles per quad between neighbouring rings (none where a ring has collapsed to its
+// pole), and smooth normals: area-weighted face normals summed per distinct position, so the
+// seam's doubled column and the poles shade as one.
+void appendTriangles(Mesh& mesh, const std::vector<Ring>& rings, uint32_t first) {
+    const auto index = [&](size_t ring, int j) {
+        return first + static_cast<uint32_t>(ring * ringStride + j);
+    };
     const auto slot = [&](size_t ring, int j) {
         return rings[ring].scale == 0.0f ? ring * sides : ring * sides + j % sides;
     };
+    std::vector<Vec3> sums(rings.size() * sides);
     for (size_t r = 0; r + 1 < rings.size(); ++r) {
         for (int j = 0; j < sides; ++j) {
             const uint32_t quad[4] = {index(r, j), index(r, j + 1), index(r + 1, j),
@@ -232,7 +235,7 @@ void appendPart(Mesh& mesh, const Part& part, float scale) {
                 const Vec3 n = cross(mesh.vertices[quad[t[1]]].position - a,
                                      mesh.vertices[quad[t[2]]].position - a);
                 if (length(n) < 1e-12f)
-                    continue; // collapsed at a pole
+                    continue;
                 for (int k : t) {
                     mesh.indices.push_back(quad[k]);
                     sums[slots[k]] = sums[slots[k]] + n;
@@ -243,6 +246,13 @@ void appendPart(Mesh& mesh, const Part& part, float scale) {
     for (size_t r = 0; r < rings.size(); ++r)
         for (int j = 0; j <= sides; ++j)
             mesh.vertices[index(r, j)].normal = normalize(sums[slot(r, j)]);
+}
+
+void appendPart(Mesh& mesh, const Part& part, float scale) {
+    const std::vector<Ring> rings = profile(part);
+    const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
+    appendRings(mesh, part, rings, scale);
+    appendTriangles(mesh, rings, first);
 }
 
 float sine(float phase) {
