@@ -1,0 +1,5 @@
+# Libraries the engine links beyond SDL2 and inih: OpenGL through libepoxy (which also reaches
+# EGL for the surfaceless contexts) and stb's image writer for screenshots.
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(vantor_engine PUBLIC PkgConfig::EPOXY PkgConfig::STB)
