@@ -153,6 +153,7 @@ ImmediateContext::~ImmediateContext() {
     glDeleteProgramPipelines(1, &pipeline);
     glDeleteVertexArrays(1, &vertexArray);
     glDeleteSamplers(1, &defaultSampler);
+    glDeleteSamplers(1, &unfilteredSampler);
 }
 
 bool ImmediateContext::initialize() {
@@ -170,6 +171,9 @@ bool ImmediateContext::initialize() {
     glSamplerParameteri(defaultSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(defaultSampler, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     glSamplerParameterfv(defaultSampler, GL_TEXTURE_BORDER_COLOR, samplerDesc.BorderColor);
+    glCreateSamplers(1, &unfilteredSampler);
+    glSamplerParameteri(unfilteredSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    glSamplerParameteri(unfilteredSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
     applyBlendState();
     applyDepthStencilState();
@@ -708,13 +712,16 @@ void ImmediateContext::applyTextureUnits(StageBindings& stage) {
     if (!all && stage.dirtyViews.none() && stage.dirtySamplers == 0)
         return;
     for (const UnitUse& use : stage.program->units) {
-        if (all || stage.dirtyViews.test(use.resourceSlot)) {
-            const ShaderResourceView* view = stage.views[use.resourceSlot].get();
+        const bool viewChanged = all || stage.dirtyViews.test(use.resourceSlot);
+        const ShaderResourceView* view = stage.views[use.resourceSlot].get();
+        if (viewChanged)
             gl(glBindTextureUnit, use.unit, view ? view->bindName : 0u);
-        }
-        if (all || (stage.dirtySamplers & (1u << use.samplerSlot))) {
+        if (viewChanged || (stage.dirtySamplers & (1u << use.samplerSlot))) {
             const SamplerState* sampler = stage.samplers[use.samplerSlot].get();
-            gl(glBindSampler, use.unit, sampler ? sampler->name : defaultSampler);
+            GLuint name = sampler ? sampler->name : defaultSampler;
+            if (view && view->integer)
+                name = unfilteredSampler;
+            gl(glBindSampler, use.unit, name);
         }
     }
     stage.programChanged = false;

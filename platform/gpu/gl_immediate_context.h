@@ -162,6 +162,7 @@ private:
     GLuint pipeline = 0;
     GLuint vertexArray = 0;
     GLuint defaultSampler = 0;
+    GLuint unfilteredSampler = 0;
     std::unordered_map<FramebufferKey, GLuint, FramebufferKeyHash> framebuffers;
     std::vector<uint64_t> destroyedViews;
 

@@ -166,6 +166,8 @@ public:
     TextureStorage* storage = nullptr;
     GLuint ownedView = 0;
     GLuint bindName = 0; // the texture or texture view bound to units
+    // Integer contents (stencil included) are complete in OpenGL only without filtering.
+    bool integer = false;
 };
 
 class BlendState final : public ID3D11BlendState, public DeviceObject {
