@@ -120,6 +120,28 @@ D3D11_SAMPLER_DESC defaultSamplerDesc() {
     return D3D11_SAMPLER_DESC{};
 }
 
+struct PixelTransfer {
+    GLenum format;
+    GLenum type;
+};
+
+// How a texture's texels come back to memory: depth textures as their depth layout, whatever
+// their family's colour formats say.
+PixelTransfer readTransfer(const TextureStorage& storage) {
+    switch (storage.internalFormat) {
+    case GL_DEPTH_COMPONENT32F:
+        return {GL_DEPTH_COMPONENT, GL_FLOAT};
+    case GL_DEPTH_COMPONENT16:
+        return {GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT};
+    case GL_DEPTH24_STENCIL8:
+        return {GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+    case GL_DEPTH32F_STENCIL8:
+        return {GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV};
+    default:
+        return {storage.format->pixelFormat, storage.format->pixelType};
+    }
+}
+
 template <class T> T* implementation(void* object) {
     return static_cast<T*>(object);
 }
@@ -923,10 +945,11 @@ void ImmediateContext::copySubresource(ID3D11Resource* destination, UINT destina
         uint8_t* start = base + static_cast<size_t>(y) * rowPitch +
                          (to3D ? static_cast<size_t>(z) * slicePitch : 0);
         const auto bytes = static_cast<GLsizei>(static_cast<size_t>(rowPitch) * h * d);
+        const PixelTransfer transfer = readTransfer(*from);
         gl(glGetTextureSubImage, from->name, static_cast<GLint>(fromMip),
            static_cast<GLint>(region.left), static_cast<GLint>(region.top), fromZ,
            static_cast<GLsizei>(w), static_cast<GLsizei>(h), static_cast<GLsizei>(d),
-           format.pixelFormat, format.pixelType, bytes, static_cast<void*>(start));
+           transfer.format, transfer.type, bytes, static_cast<void*>(start));
         return;
     }
     if (from->isStaging() || to->isStaging())

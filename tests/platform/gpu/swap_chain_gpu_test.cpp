@@ -14,6 +14,7 @@ using Platform::Message;
 class SwapChainTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        TearDown();
         gpu = createGpuDevice();
         ASSERT_TRUE(gpu.device);
         ASSERT_TRUE(window.create("swap chain test", {0, 0}, 32, 16, nullptr, nullptr, true));
