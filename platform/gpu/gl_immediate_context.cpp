@@ -836,10 +836,12 @@ void ImmediateContext::Unmap(ID3D11Resource* resource, UINT subresource) {
     Buffer* buffer = asBuffer(resource);
     if (!buffer || subresource != 0 || buffer->desc.Usage != D3D11_USAGE_DYNAMIC || !bind())
         return;
-    // Storage is respecified on every upload, so a buffer still read by queued draws keeps
-    // its old contents for them: the meaning of a discarding map.
-    gl(glNamedBufferData, buffer->name, static_cast<GLsizeiptr>(buffer->desc.ByteWidth),
-       static_cast<const void*>(buffer->cpuCopy.data()), GLenum{GL_STREAM_DRAW});
+    // OpenGL orders the upload after the draws already issued, so they keep reading the old
+    // contents: the meaning of a discarding map. (On the software driver this is also much
+    // faster than respecifying the storage.)
+    gl(glNamedBufferSubData, buffer->name, GLintptr{0},
+       static_cast<GLsizeiptr>(buffer->desc.ByteWidth),
+       static_cast<const void*>(buffer->cpuCopy.data()));
 }
 
 void ImmediateContext::UpdateSubresource(ID3D11Resource* destination, UINT subresource,
