@@ -4,8 +4,8 @@
 
 namespace Vantor::Testing {
 
-DeviceTestApplication::DeviceTestApplication(int32_t width, int32_t height)
-    : WindowsApplication(LaunchOptions{true}), previous(gApplication) {
+DeviceTestApplication::DeviceTestApplication(int32_t width, int32_t height, bool headless)
+    : WindowsApplication(LaunchOptions{headless}), previous(gApplication) {
     log.open((folder / "vantor_output.log").string());
     settings.clientWidth = width;
     settings.clientHeight = height;

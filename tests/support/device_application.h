@@ -1,7 +1,8 @@
 #pragma once
 
-// An application with a real graphics device for tests of the graphics layer: headless, its
-// device on the surfaceless display, its log and screenshot folder in a temporary folder. It
+// An application with a real graphics device for tests of the graphics layer: headless with its
+// device on the surfaceless display (or with an SDL window when asked), its log and screenshot
+// folder in a temporary folder. It
 // publishes itself as gApplication, so code that reaches the device or the log through the
 // application finds them.
 
@@ -16,7 +17,7 @@ namespace Vantor::Testing {
 class DeviceTestApplication : public WindowsApplication {
 public:
     // The client size; the screen size of the settings is twice as large.
-    explicit DeviceTestApplication(int32_t width = 32, int32_t height = 32);
+    explicit DeviceTestApplication(int32_t width = 32, int32_t height = 32, bool headless = true);
     ~DeviceTestApplication() override;
 
     // Creates the headless window and initialises the device from `settings`.
