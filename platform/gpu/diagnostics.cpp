@@ -8,4 +8,8 @@ uint64_t glCallCount(ID3D11DeviceContext* context) {
     return context ? static_cast<ImmediateContext*>(context)->glCallCount() : 0;
 }
 
+uint32_t takeGlError(ID3D11DeviceContext* context) {
+    return context ? static_cast<ImmediateContext*>(context)->takeGlError() : 0;
+}
+
 } // namespace Vantor::Platform::Gpu

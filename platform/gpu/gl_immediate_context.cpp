@@ -612,8 +612,11 @@ void ImmediateContext::applyRasterizerState() {
     if (biased) {
         gl(glEnable, GL_POLYGON_OFFSET_FILL);
         gl(glEnable, GL_POLYGON_OFFSET_LINE);
-        gl(glPolygonOffsetClamp, desc.SlopeScaledDepthBias, static_cast<float>(desc.DepthBias),
-           desc.DepthBiasClamp);
+        if (group->hasPolygonOffsetClamp)
+            gl(glPolygonOffsetClamp, desc.SlopeScaledDepthBias, static_cast<float>(desc.DepthBias),
+               desc.DepthBiasClamp);
+        else
+            gl(glPolygonOffset, desc.SlopeScaledDepthBias, static_cast<float>(desc.DepthBias));
     } else {
         gl(glDisable, GL_POLYGON_OFFSET_FILL);
         gl(glDisable, GL_POLYGON_OFFSET_LINE);
@@ -996,6 +999,15 @@ void ImmediateContext::ClearState() {
     RSSetState(nullptr);
     const D3D11_VIEWPORT empty{};
     RSSetViewports(1, &empty);
+}
+
+uint32_t ImmediateContext::takeGlError() {
+    if (!bind())
+        return GL_INVALID_OPERATION;
+    const GLenum first = glGetError();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return first;
 }
 
 void ImmediateContext::Flush() {

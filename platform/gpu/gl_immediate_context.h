@@ -99,6 +99,8 @@ public:
 
     // OpenGL calls issued by this context so far.
     uint64_t glCallCount() const { return glCalls; }
+    // The first error OpenGL recorded since the last call.
+    uint32_t takeGlError();
 
 private:
     enum Stage { Vertex, Hull, Domain, Geometry, Pixel, Compute, StageCount };

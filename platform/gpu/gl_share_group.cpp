@@ -301,6 +301,9 @@ void ShareGroup::queryLimits() {
     if (epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &maxAnisotropy);
+    hasPolygonOffsetClamp = epoxy_gl_version() >= 46 ||
+                            epoxy_has_gl_extension("GL_ARB_polygon_offset_clamp") ||
+                            epoxy_has_gl_extension("GL_EXT_polygon_offset_clamp");
 }
 
 bool ShareGroup::bindThisThread() {

@@ -64,6 +64,7 @@ public:
     bool takeDestroyedViews(std::vector<uint64_t>& serialsOut);
 
     float maxAnisotropy = 1.0f;
+    bool hasPolygonOffsetClamp = false;
 
 private:
     ShareGroup(std::unique_ptr<ContextProvider> provider, uint64_t id);

@@ -128,6 +128,7 @@ TEST(ConcurrentCreationTest, LoaderThreadsCreateWhileTheFrameThreadDraws) {
     EXPECT_EQ(device.samplerStates.size(), 6u);
     EXPECT_EQ(device.rasterizerStates.size(), 2u);
     EXPECT_TRUE(application.loggedErrors().empty());
+    expectNoGlError(context);
 }
 
 } // namespace

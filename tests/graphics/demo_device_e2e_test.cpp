@@ -24,8 +24,8 @@ DemoRun runDemo(const fs::path& dataHome, const fs::path& script, bool headless)
     const fs::path log = "vantor_output.log";
     std::error_code error;
     const auto logStart = fs::exists(log) ? fs::file_size(log, error) : 0;
-    const std::string command = "XDG_DATA_HOME='" + dataHome.string() + "' '" +
-                                VANTOR_DEMO_BINARY + "'" + (headless ? " --headless" : "") +
+    const std::string command = "XDG_DATA_HOME='" + dataHome.string() + "' '" + VANTOR_DEMO_BINARY +
+                                "'" + (headless ? " --headless" : "") +
                                 " --frames 20 --fixed-dt 0.02 --input '" + script.string() +
                                 "' > /dev/null 2>&1";
     DemoRun run;

@@ -51,6 +51,11 @@ protected:
         context().immediateContext->RSSetViewports(1, &device.viewport);
     }
 
+    void TearDown() override {
+        if (device.context.immediateContext)
+            expectNoGlError(device.context.immediateContext.get());
+    }
+
     DeviceContext& context() { return device.context; }
     uint64_t glCalls() { return Platform::Gpu::glCallCount(context().immediateContext.get()); }
 

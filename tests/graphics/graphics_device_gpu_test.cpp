@@ -157,6 +157,7 @@ TEST_F(ScreenshotTest, RequestIsServedOnceAtThePresentAndThePngHoldsTheBackBuffe
     EXPECT_EQ(png[0], 255);
     EXPECT_EQ(png[(width - 1) * 3], 188);
     stbi_image_free(png);
+    expectNoGlError(context);
     EXPECT_TRUE(application.loggedErrors().empty());
 }
 

@@ -62,6 +62,11 @@ protected:
         expected = texels;
     }
 
+    void TearDown() override {
+        if (device.context.immediateContext)
+            expectNoGlError(device.context.immediateContext.get());
+    }
+
     ID3D11DeviceContext* immediate() { return device.context.immediateContext.get(); }
 
     void drawQuad(const std::string& vertexShader, const std::string& pixelShader,

@@ -41,6 +41,11 @@ protected:
             device.shaders.getPixelShader("Shaders/Test/SolidColour_PS.cso")->shader.get();
     }
 
+    void TearDown() override {
+        if (device.context.immediateContext)
+            expectNoGlError(device.context.immediateContext.get());
+    }
+
     ID3D11DeviceContext* immediate() { return device.context.immediateContext.get(); }
 
     void bindTargets(bool withDepth) {

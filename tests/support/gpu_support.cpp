@@ -1,5 +1,7 @@
 #include "support/gpu_support.h"
 
+#include "platform/gpu/diagnostics.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -183,6 +185,10 @@ void setViewport(ID3D11DeviceContext* context, UINT width, UINT height) {
     viewport.Height = static_cast<float>(height);
     viewport.MaxDepth = 1.0f;
     context->RSSetViewports(1, &viewport);
+}
+
+void expectNoGlError(ID3D11DeviceContext* context) {
+    EXPECT_EQ(Platform::Gpu::takeGlError(context), 0u) << "OpenGL error";
 }
 
 } // namespace Vantor::Testing

@@ -60,4 +60,7 @@ void bindQuad(ID3D11DeviceContext* context, const QuadMesh& quad);
 
 void setViewport(ID3D11DeviceContext* context, UINT width, UINT height);
 
+// Fails the calling test when OpenGL recorded an error since the last check.
+void expectNoGlError(ID3D11DeviceContext* context);
+
 } // namespace Vantor::Testing

@@ -25,6 +25,11 @@ protected:
         solidColour = loadPixelShader(device(), "Shaders/Test/SolidColour_PS.cso");
     }
 
+    void TearDown() override {
+        if (gpu.context.get())
+            expectNoGlError(gpu.context.get());
+    }
+
     ID3D11Device* device() { return gpu.device.get(); }
     ID3D11DeviceContext* context() { return gpu.context.get(); }
 

@@ -16,6 +16,11 @@ protected:
         gpu = createGpuDevice();
         ASSERT_TRUE(gpu.device);
     }
+
+    void TearDown() override {
+        if (gpu.context.get())
+            expectNoGlError(gpu.context.get());
+    }
     ID3D11Device* device() { return gpu.device.get(); }
     GpuDevice gpu;
 };
