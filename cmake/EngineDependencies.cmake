@@ -1,3 +1,5 @@
-# Libraries the engine links beyond SDL2 and inih, one line per dependency.
-target_link_libraries(vantor_engine PUBLIC assimp)
-target_link_libraries(vantor_engine PUBLIC stb)
+# Libraries the engine links beyond SDL2 and inih: OpenGL through libepoxy (which also reaches
+# EGL for the surfaceless contexts), stb's image reader and writer, and Assimp for model import.
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(vantor_engine PUBLIC PkgConfig::EPOXY PkgConfig::STB assimp)

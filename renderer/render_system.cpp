@@ -10,6 +10,12 @@ RenderSystem::RenderSystem(GraphicsDevice& device, const Settings& settings)
       height(static_cast<uint32_t>(settings.clientHeight)) {}
 
 void RenderSystem::renderFrame(Scene&, float) {
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (device.backBufferView) {
+        ID3D11RenderTargetView* backBuffer = device.backBufferView.get();
+        device.context.immediateContext->ClearRenderTargetView(backBuffer, black);
+        device.context.immediateContext->OMSetRenderTargets(1, &backBuffer, nullptr);
+    }
     textOverlay.drawQueued();
     device.present();
 }

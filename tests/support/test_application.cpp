@@ -52,8 +52,12 @@ TestApplication::~TestApplication() {
 }
 
 std::vector<std::string> TestApplication::loggedErrors() const {
+    return loggedErrorsIn(folder.path() / "vantor_output.log");
+}
+
+std::vector<std::string> loggedErrorsIn(const std::filesystem::path& logFile) {
     std::vector<std::string> messages;
-    for (const std::string& line : readLines(folder.path() / "vantor_output.log")) {
+    for (const std::string& line : readLines(logFile)) {
         if (line.rfind("ERROR:\t", 0) != 0)
             continue;
         const auto tab = line.find('\t', 7);

@@ -23,6 +23,8 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& path);
+// The error messages of a log file, without the "ERROR:\t<time>:\t" prefix.
+std::vector<std::string> loggedErrorsIn(const std::filesystem::path& logFile);
 std::vector<std::string> readLines(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& text);
 

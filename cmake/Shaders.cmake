@@ -1,0 +1,93 @@
+# Compiles every GLSL shader under shaders/ into an OpenGL SPIR-V ".cso" file under
+# ${VANTOR_RUNTIME_DIR}/Shaders/Core/, keeping its folder: shaders/GBuffer/GBuffer_VS.glsl becomes
+# Shaders/Core/GBuffer/GBuffer_VS.cso. The name's suffix picks the stage: "_VS" vertex,
+# "_PS" pixel. A shader that does not compile fails the build.
+#
+# The input signatures of the standard input layouts (shaders/InputSignatures/) are compiled
+# into headers the engine embeds.
+
+find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
+
+set(VANTOR_SHADER_SOURCE_DIR ${CMAKE_SOURCE_DIR}/shaders)
+set(VANTOR_SHADER_INCLUDE_DIR ${VANTOR_SHADER_SOURCE_DIR}/Include)
+set(VANTOR_SHADER_OUTPUT_DIR ${VANTOR_RUNTIME_DIR}/Shaders/Core)
+set(VANTOR_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+
+# vantor_compile_shader(<source> <output> <vert|frag> [VARIABLE <C array name>])
+function(vantor_compile_shader source output stage)
+    cmake_parse_arguments(ARG "" "VARIABLE" "" ${ARGN})
+    if(stage STREQUAL "vert")
+        set(stage_number 0)
+    else()
+        set(stage_number 4)
+    endif()
+    set(variable_option "")
+    if(ARG_VARIABLE)
+        set(variable_option --vn ${ARG_VARIABLE})
+    endif()
+    get_filename_component(output_dir ${output} DIRECTORY)
+    file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${source})
+    set(depfile ${CMAKE_BINARY_DIR}/shader_depfiles/${shown}.d)
+    get_filename_component(depfile_dir ${depfile} DIRECTORY)
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir} ${depfile_dir}
+        COMMAND ${GLSLANG_VALIDATOR} -G --quiet -S ${stage} -DVANTOR_STAGE=${stage_number}
+                -I${VANTOR_SHADER_INCLUDE_DIR} ${variable_option}
+                --depfile ${depfile} -o ${output} ${source}
+        DEPENDS ${source}
+        DEPFILE ${depfile}
+        COMMENT "Compiling shader ${shown}"
+        VERBATIM)
+endfunction()
+
+file(GLOB_RECURSE vantor_shader_sources CONFIGURE_DEPENDS
+    ${VANTOR_SHADER_SOURCE_DIR}/*_VS.glsl ${VANTOR_SHADER_SOURCE_DIR}/*_PS.glsl)
+list(FILTER vantor_shader_sources EXCLUDE REGEX "/shaders/(Include|InputSignatures)/")
+
+set(vantor_shader_outputs "")
+foreach(source IN LISTS vantor_shader_sources)
+    file(RELATIVE_PATH relative ${VANTOR_SHADER_SOURCE_DIR} ${source})
+    string(REGEX REPLACE "\\.glsl$" ".cso" relative_output ${relative})
+    set(output ${VANTOR_SHADER_OUTPUT_DIR}/${relative_output})
+    if(source MATCHES "_VS\\.glsl$")
+        vantor_compile_shader(${source} ${output} vert)
+    else()
+        vantor_compile_shader(${source} ${output} frag)
+    endif()
+    list(APPEND vantor_shader_outputs ${output})
+endforeach()
+add_custom_target(vantor_shaders DEPENDS ${vantor_shader_outputs})
+add_dependencies(vantor_runtime_data vantor_shaders)
+
+file(GLOB vantor_signature_sources CONFIGURE_DEPENDS ${VANTOR_SHADER_SOURCE_DIR}/InputSignatures/*.glsl)
+set(vantor_signature_headers "")
+foreach(source IN LISTS vantor_signature_sources)
+    get_filename_component(name ${source} NAME_WE)
+    set(output ${VANTOR_GENERATED_DIR}/input_signatures/${name}.h)
+    vantor_compile_shader(${source} ${output} vert VARIABLE ${name}_Signature)
+    list(APPEND vantor_signature_headers ${output})
+endforeach()
+add_custom_target(vantor_input_signatures DEPENDS ${vantor_signature_headers})
+add_dependencies(vantor_engine vantor_input_signatures)
+target_include_directories(vantor_engine PRIVATE ${VANTOR_GENERATED_DIR})
+
+# Shaders the tests draw with: tests/**/shaders/<name>.glsl become Shaders/Test/<name>.cso.
+if(VANTOR_BUILD_TESTS)
+    file(GLOB_RECURSE vantor_test_shader_sources CONFIGURE_DEPENDS
+        ${CMAKE_SOURCE_DIR}/tests/*_VS.glsl ${CMAKE_SOURCE_DIR}/tests/*_PS.glsl)
+    list(FILTER vantor_test_shader_sources INCLUDE REGEX "/shaders/[^/]+$")
+    set(vantor_test_shader_outputs "")
+    foreach(source IN LISTS vantor_test_shader_sources)
+        get_filename_component(name ${source} NAME_WE)
+        set(output ${VANTOR_RUNTIME_DIR}/Shaders/Test/${name}.cso)
+        if(source MATCHES "_VS\\.glsl$")
+            vantor_compile_shader(${source} ${output} vert)
+        else()
+            vantor_compile_shader(${source} ${output} frag)
+        endif()
+        list(APPEND vantor_test_shader_outputs ${output})
+    endforeach()
+    add_custom_target(vantor_test_shaders DEPENDS ${vantor_test_shader_outputs})
+    add_dependencies(vantor_runtime_data vantor_test_shaders)
+endif()

@@ -1,0 +1,458 @@
+// The device: state objects, shaders from SPIR-V, input layouts checked against the vertex
+// shader's inputs, and device creation.
+
+#include "platform/gpu/gl_immediate_context.h"
+#include "platform/gpu/gl_objects.h"
+#include "platform/gpu/spirv_reflection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+namespace Vantor::Platform::Gpu {
+namespace {
+
+bool isBlend(UINT value) {
+    return (value >= 1 && value <= 11) || (value >= 14 && value <= 19);
+}
+bool isBlendOp(UINT value) {
+    return value >= 1 && value <= 5;
+}
+bool isComparison(UINT value) {
+    return value >= 1 && value <= 8;
+}
+bool isStencilOp(UINT value) {
+    return value >= 1 && value <= 8;
+}
+bool isAddress(UINT value) {
+    return value >= 1 && value <= 5;
+}
+
+bool validTarget(const D3D11_RENDER_TARGET_BLEND_DESC& target) {
+    return isBlend(target.SrcBlend) && isBlend(target.DestBlend) && isBlendOp(target.BlendOp) &&
+           isBlend(target.SrcBlendAlpha) && isBlend(target.DestBlendAlpha) &&
+           isBlendOp(target.BlendOpAlpha) && target.RenderTargetWriteMask <= 0xF;
+}
+
+bool validBlend(const D3D11_BLEND_DESC& desc) {
+    const int targets = desc.IndependentBlendEnable ? 8 : 1;
+    for (int i = 0; i < targets; ++i) {
+        if (!validTarget(desc.RenderTarget[i]))
+            return false;
+    }
+    return true;
+}
+
+bool validStencilFace(const D3D11_DEPTH_STENCILOP_DESC& face) {
+    return isStencilOp(face.StencilFailOp) && isStencilOp(face.StencilDepthFailOp) &&
+           isStencilOp(face.StencilPassOp) && isComparison(face.StencilFunc);
+}
+
+bool validDepthStencil(const D3D11_DEPTH_STENCIL_DESC& desc) {
+    return desc.DepthWriteMask <= D3D11_DEPTH_WRITE_MASK_ALL && isComparison(desc.DepthFunc) &&
+           validStencilFace(desc.FrontFace) && validStencilFace(desc.BackFace);
+}
+
+bool validRasterizer(const D3D11_RASTERIZER_DESC& desc) {
+    const bool fill = desc.FillMode == D3D11_FILL_SOLID || desc.FillMode == D3D11_FILL_WIREFRAME;
+    const bool cull = desc.CullMode >= D3D11_CULL_NONE && desc.CullMode <= D3D11_CULL_BACK;
+    return fill && cull && !std::isnan(desc.DepthBiasClamp) &&
+           !std::isnan(desc.SlopeScaledDepthBias);
+}
+
+bool validFilter(UINT filter) {
+    if (filter == D3D11_FILTER_ANISOTROPIC || filter == D3D11_FILTER_COMPARISON_ANISOTROPIC)
+        return true;
+    return (filter & ~0x95u) == 0;
+}
+
+bool validSampler(const D3D11_SAMPLER_DESC& desc) {
+    const bool anisotropic = (desc.Filter & 0x40) != 0;
+    return validFilter(desc.Filter) && isAddress(desc.AddressU) && isAddress(desc.AddressV) &&
+           isAddress(desc.AddressW) && isComparison(desc.ComparisonFunc) &&
+           desc.MaxAnisotropy <= 16 && (!anisotropic || desc.MaxAnisotropy >= 1) &&
+           !std::isnan(desc.MinLOD) && !std::isnan(desc.MaxLOD) && desc.MinLOD <= desc.MaxLOD &&
+           !std::isnan(desc.MipLODBias);
+}
+
+GLenum addressMode(D3D11_TEXTURE_ADDRESS_MODE mode) {
+    switch (mode) {
+    case D3D11_TEXTURE_ADDRESS_WRAP:
+        return GL_REPEAT;
+    case D3D11_TEXTURE_ADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case D3D11_TEXTURE_ADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    case D3D11_TEXTURE_ADDRESS_MIRROR_ONCE:
+        return GL_MIRROR_CLAMP_TO_EDGE;
+    default:
+        return GL_CLAMP_TO_EDGE;
+    }
+}
+
+GLenum comparisonFunction(D3D11_COMPARISON_FUNC function) {
+    return GL_NEVER + (function - D3D11_COMPARISON_NEVER);
+}
+
+void configureSampler(GLuint sampler, const D3D11_SAMPLER_DESC& desc, float maxAnisotropy) {
+    const bool mipLinear = desc.Filter & 0x1, magLinear = desc.Filter & 0x4;
+    const bool minLinear = desc.Filter & 0x10, anisotropic = desc.Filter & 0x40;
+    const GLenum minFilter =
+        minLinear ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                  : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(addressMode(desc.AddressU)));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(addressMode(desc.AddressV)));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(addressMode(desc.AddressW)));
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, desc.MipLODBias);
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, desc.MinLOD);
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, desc.MaxLOD);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, desc.BorderColor);
+    if (anisotropic && maxAnisotropy > 1.0f)
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY,
+                            std::min(static_cast<float>(desc.MaxAnisotropy), maxAnisotropy));
+    const bool comparison = (desc.Filter & 0x80) != 0;
+    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE,
+                        comparison ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
+    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC,
+                        static_cast<GLint>(comparisonFunction(desc.ComparisonFunc)));
+}
+
+// The engine's semantics and the attribute locations the shaders declare for them.
+struct SemanticLocation {
+    const char* name;
+    UINT index;
+    GLuint location;
+};
+constexpr SemanticLocation semanticLocations[] = {
+    {"POSITION", 0, 0}, {"NORMAL", 0, 1},      {"TEXCOORD", 0, 2}, {"TANGENT", 0, 3},
+    {"WEIGHTS", 0, 4},  {"BONEINDICES", 0, 5}, {"COLOR", 0, 6},    {"TEXCOORD", 1, 7},
+    {"WORLD", 0, 8},    {"WORLD", 1, 9},       {"WORLD", 2, 10},   {"WORLD", 3, 11},
+};
+
+bool locationOf(const D3D11_INPUT_ELEMENT_DESC& element, GLuint& location) {
+    if (!element.SemanticName)
+        return false;
+    for (const SemanticLocation& entry : semanticLocations) {
+        if (entry.index == element.SemanticIndex &&
+            strcasecmp(entry.name, element.SemanticName) == 0) {
+            location = entry.location;
+            return true;
+        }
+    }
+    return false;
+}
+
+HRESULT resolveElements(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
+                        std::vector<LayoutAttribute>& attributes) {
+    UINT nextOffset[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    uint32_t usedLocations = 0;
+    for (UINT i = 0; i < count; ++i) {
+        const D3D11_INPUT_ELEMENT_DESC& element = elements[i];
+        const FormatInfo* format = formatInfo(element.Format);
+        LayoutAttribute attribute;
+        if (!locationOf(element, attribute.location) || !format || !format->has(CapVertex) ||
+            element.InputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT ||
+            (usedLocations & (1u << attribute.location)))
+            return E_INVALIDARG;
+        const bool perInstance = element.InputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA;
+        if (element.InputSlotClass > D3D11_INPUT_PER_INSTANCE_DATA ||
+            (!perInstance && element.InstanceDataStepRate != 0))
+            return E_INVALIDARG;
+        usedLocations |= 1u << attribute.location;
+        attribute.slot = element.InputSlot;
+        attribute.offset = element.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT
+                               ? nextOffset[element.InputSlot]
+                               : element.AlignedByteOffset;
+        nextOffset[element.InputSlot] = attribute.offset + format->bytesPerBlock;
+        attribute.components = format->components;
+        attribute.type = format->componentType;
+        attribute.normalized = format->normalized;
+        attribute.integer = format->has(CapInteger);
+        attribute.divisor = perInstance ? element.InstanceDataStepRate : 0;
+        attributes.push_back(attribute);
+    }
+    return S_OK;
+}
+
+// Every input the vertex shader declares must be fed, with a matching kind of number.
+bool layoutFeedsShader(const std::vector<LayoutAttribute>& attributes,
+                       const std::vector<SpirvInput>& inputs) {
+    for (const SpirvInput& input : inputs) {
+        const auto fed = std::find_if(attributes.begin(), attributes.end(),
+                                      [&](const auto& a) { return a.location == input.location; });
+        if (fed == attributes.end() || fed->integer != (input.scalar != SpirvScalar::Float))
+            return false;
+    }
+    return true;
+}
+
+bool isSamplerType(GLenum type) {
+    switch (type) {
+    case GL_SAMPLER_1D:
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_3D:
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_1D_SHADOW:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_SAMPLER_1D_ARRAY:
+    case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_1D_ARRAY_SHADOW:
+    case GL_SAMPLER_2D_ARRAY_SHADOW:
+    case GL_SAMPLER_CUBE_SHADOW:
+    case GL_SAMPLER_CUBE_MAP_ARRAY:
+    case GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW:
+    case GL_SAMPLER_2D_MULTISAMPLE:
+    case GL_INT_SAMPLER_2D:
+    case GL_INT_SAMPLER_3D:
+    case GL_INT_SAMPLER_CUBE:
+    case GL_INT_SAMPLER_2D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_3D:
+    case GL_UNSIGNED_INT_SAMPLER_CUBE:
+    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Texture unit t + 25 i is resource slot t read with sampler slot 0, 1 or 10 for i = 0, 1, 2.
+UnitUse unitUse(GLint unit) {
+    constexpr uint8_t samplerSlots[] = {0, 1, 10};
+    const auto u = static_cast<GLuint>(unit);
+    const GLuint group = std::min<GLuint>(u / 25, 2);
+    return {u, static_cast<uint8_t>(u % 25), samplerSlots[group]};
+}
+
+std::vector<UnitUse> programUnits(GLuint program) {
+    std::vector<UnitUse> units;
+    GLint uniforms = 0;
+    glGetProgramInterfaceiv(program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
+    for (GLint i = 0; i < uniforms; ++i) {
+        const GLenum properties[] = {GL_TYPE, GL_LOCATION, GL_ARRAY_SIZE, GL_BLOCK_INDEX};
+        GLint values[4] = {};
+        glGetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(i), 4, properties, 4,
+                               nullptr, values);
+        if (values[3] != -1 || values[1] < 0 || !isSamplerType(static_cast<GLenum>(values[0])))
+            continue;
+        for (GLint element = 0; element < std::max(1, values[2]); ++element) {
+            GLint unit = 0;
+            glGetUniformiv(program, values[1] + element, &unit);
+            units.push_back(unitUse(unit));
+        }
+    }
+    return units;
+}
+
+} // namespace
+
+SamplerState::~SamplerState() {
+    GlScope scope(group());
+    if (scope.ok())
+        glDeleteSamplers(1, &name);
+}
+
+VertexShader::~VertexShader() {
+    GlScope scope(group());
+    if (scope.ok())
+        glDeleteProgram(program.program);
+}
+
+PixelShader::~PixelShader() {
+    GlScope scope(group());
+    if (scope.ok())
+        glDeleteProgram(program.program);
+}
+
+InputLayout::InputLayout(Device& device, std::vector<LayoutAttribute> resolved)
+    : DeviceObject(device), attributes(std::move(resolved)) {
+    for (const LayoutAttribute& attribute : attributes) {
+        slotMask |= 1u << attribute.slot;
+        locationMask |= 1u << attribute.location;
+        slotDivisor[attribute.slot] = attribute.divisor;
+    }
+}
+
+Device::Device(std::shared_ptr<ShareGroup> shareGroup) : group(std::move(shareGroup)) {}
+
+Device::~Device() {
+    delete context;
+}
+
+HRESULT Device::create(bool windowed, ComPtr<Device>& result) {
+    std::shared_ptr<ShareGroup> group = ShareGroup::create(windowed);
+    if (!group)
+        return DXGI_ERROR_UNSUPPORTED;
+    auto device = ComPtr<Device>::attach(new Device(group));
+    device->context = new ImmediateContext(*device, group);
+    if (!device->context->initialize())
+        return E_FAIL;
+    result = device;
+    return S_OK;
+}
+
+void Device::GetImmediateContext(ID3D11DeviceContext** result) {
+    context->AddRef();
+    *result = context;
+}
+
+HRESULT Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) {
+    if (!desc || !validBlend(*desc))
+        return E_INVALIDARG;
+    if (!state)
+        return S_FALSE;
+    *state = new BlendState(*this, *desc);
+    return S_OK;
+}
+
+HRESULT Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
+                                        ID3D11DepthStencilState** state) {
+    if (!desc || !validDepthStencil(*desc))
+        return E_INVALIDARG;
+    if (!state)
+        return S_FALSE;
+    *state = new DepthStencilState(*this, *desc);
+    return S_OK;
+}
+
+HRESULT Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
+                                      ID3D11RasterizerState** state) {
+    if (!desc || !validRasterizer(*desc))
+        return E_INVALIDARG;
+    if (!state)
+        return S_FALSE;
+    *state = new RasterizerState(*this, *desc);
+    return S_OK;
+}
+
+HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) {
+    if (!desc || !validSampler(*desc))
+        return E_INVALIDARG;
+    if (!state)
+        return S_FALSE;
+    GlScope scope(*group, GlScope::Create);
+    if (!scope.ok())
+        return E_FAIL;
+    GLuint sampler = 0;
+    glCreateSamplers(1, &sampler);
+    configureSampler(sampler, *desc, group->maxAnisotropy);
+    *state = new SamplerState(*this, *desc, sampler);
+    return S_OK;
+}
+
+HRESULT Device::createStageProgram(const void* bytecode, SIZE_T length, uint32_t expectedStage,
+                                   GLenum stage, StageProgram& result) {
+    SpirvModule module;
+    if (!reflectSpirv(bytecode, length, module) ||
+        module.stage != static_cast<SpirvStage>(expectedStage))
+        return E_INVALIDARG;
+    GlScope scope(*group, GlScope::Create);
+    if (!scope.ok())
+        return E_FAIL;
+    const GLuint shader = glCreateShader(stage);
+    glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V, bytecode,
+                   static_cast<GLsizei>(length));
+    glSpecializeShader(shader, "main", 0, nullptr, nullptr);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+        glDeleteShader(shader);
+        return E_INVALIDARG;
+    }
+    const GLuint program = glCreateProgram();
+    glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glDetachShader(program, shader);
+    glDeleteShader(shader);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        glDeleteProgram(program);
+        return E_INVALIDARG;
+    }
+    result.program = program;
+    result.units = programUnits(program);
+    return S_OK;
+}
+
+HRESULT Device::CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
+                                   ID3D11VertexShader** shader) {
+    StageProgram program;
+    const HRESULT result = createStageProgram(
+        bytecode, length, static_cast<uint32_t>(SpirvStage::Vertex), GL_VERTEX_SHADER, program);
+    if (FAILED(result))
+        return result;
+    if (!shader) {
+        GlScope scope(*group);
+        glDeleteProgram(program.program);
+        return S_FALSE;
+    }
+    *shader = new VertexShader(*this, std::move(program));
+    return S_OK;
+}
+
+HRESULT Device::CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
+                                  ID3D11PixelShader** shader) {
+    StageProgram program;
+    const HRESULT result = createStageProgram(
+        bytecode, length, static_cast<uint32_t>(SpirvStage::Fragment), GL_FRAGMENT_SHADER, program);
+    if (FAILED(result))
+        return result;
+    if (!shader) {
+        GlScope scope(*group);
+        glDeleteProgram(program.program);
+        return S_FALSE;
+    }
+    *shader = new PixelShader(*this, std::move(program));
+    return S_OK;
+}
+
+HRESULT Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
+                                  const void* bytecode, SIZE_T length, ID3D11InputLayout** layout) {
+    SpirvModule module;
+    std::vector<LayoutAttribute> attributes;
+    if (!elements || count == 0 || !reflectSpirv(bytecode, length, module) ||
+        module.stage != SpirvStage::Vertex ||
+        FAILED(resolveElements(elements, count, attributes)) ||
+        !layoutFeedsShader(attributes, module.inputs))
+        return E_INVALIDARG;
+    if (!layout)
+        return S_FALSE;
+    *layout = new InputLayout(*this, std::move(attributes));
+    return S_OK;
+}
+
+} // namespace Vantor::Platform::Gpu
+
+using namespace Vantor::Platform::Gpu;
+
+HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, void* software, UINT,
+                          const D3D_FEATURE_LEVEL* featureLevels, UINT levelCount, UINT sdkVersion,
+                          ID3D11Device** device, D3D_FEATURE_LEVEL* achievedLevel,
+                          ID3D11DeviceContext** context) {
+    if (sdkVersion != D3D11_SDK_VERSION || software ||
+        (adapter && driverType != D3D_DRIVER_TYPE_UNKNOWN) ||
+        (!adapter && driverType == D3D_DRIVER_TYPE_UNKNOWN))
+        return E_INVALIDARG;
+    if (featureLevels && levelCount > 0 &&
+        std::find(featureLevels, featureLevels + levelCount, D3D_FEATURE_LEVEL_11_0) ==
+            featureLevels + levelCount)
+        return E_INVALIDARG;
+    // The adapter stands for the driver reached through SDL's windows when SDL video runs.
+    const bool windowed = (SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) != 0;
+    ComPtr<Device> created;
+    const HRESULT result = Device::create(windowed, created);
+    if (FAILED(result))
+        return result;
+    if (achievedLevel)
+        *achievedLevel = D3D_FEATURE_LEVEL_11_0;
+    if (context)
+        created->GetImmediateContext(context);
+    if (device)
+        *device = created.detach();
+    return S_OK;
+}

@@ -1,0 +1,189 @@
+#include "platform/gpu/gl_formats.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Vantor::Platform::Gpu {
+namespace {
+
+constexpr uint32_t Colour = CapTexture | CapRenderTarget | CapSample;
+constexpr uint32_t ColourVertex = Colour | CapVertex;
+constexpr uint32_t SampleOnly = CapTexture | CapSample;
+constexpr uint32_t Compressed = CapTexture | CapSample | CapCompressed;
+constexpr uint32_t Typeless = CapTexture | CapTypeless;
+
+struct Entry {
+    DXGI_FORMAT format;
+    DXGI_FORMAT family;
+    GLenum internalFormat;
+    GLenum depthInternalFormat;
+    GLenum pixelFormat;
+    GLenum pixelType;
+    uint32_t bytes;
+    uint32_t caps;
+    GLint components;
+    bool normalized;
+};
+
+// clang-format off
+constexpr Entry entries[] = {
+    {DXGI_FORMAT_R32G32B32A32_TYPELESS, DXGI_FORMAT_R32G32B32A32_TYPELESS, GL_RGBA32F, 0, GL_RGBA, GL_FLOAT, 16, Typeless, 4, false},
+    {DXGI_FORMAT_R32G32B32A32_FLOAT, DXGI_FORMAT_R32G32B32A32_TYPELESS, GL_RGBA32F, 0, GL_RGBA, GL_FLOAT, 16, ColourVertex, 4, false},
+    {DXGI_FORMAT_R32G32B32A32_UINT, DXGI_FORMAT_R32G32B32A32_TYPELESS, GL_RGBA32UI, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, 16, ColourVertex | CapInteger, 4, false},
+    {DXGI_FORMAT_R32G32B32A32_SINT, DXGI_FORMAT_R32G32B32A32_TYPELESS, GL_RGBA32I, 0, GL_RGBA_INTEGER, GL_INT, 16, ColourVertex | CapInteger | CapSigned, 4, false},
+    {DXGI_FORMAT_R32G32B32_TYPELESS, DXGI_FORMAT_R32G32B32_TYPELESS, GL_RGB32F, 0, GL_RGB, GL_FLOAT, 12, Typeless, 3, false},
+    {DXGI_FORMAT_R32G32B32_FLOAT, DXGI_FORMAT_R32G32B32_TYPELESS, GL_RGB32F, 0, GL_RGB, GL_FLOAT, 12, SampleOnly | CapVertex, 3, false},
+    {DXGI_FORMAT_R32G32B32_UINT, DXGI_FORMAT_R32G32B32_TYPELESS, GL_RGB32UI, 0, GL_RGB_INTEGER, GL_UNSIGNED_INT, 12, SampleOnly | CapVertex | CapInteger, 3, false},
+    {DXGI_FORMAT_R32G32B32_SINT, DXGI_FORMAT_R32G32B32_TYPELESS, GL_RGB32I, 0, GL_RGB_INTEGER, GL_INT, 12, SampleOnly | CapVertex | CapInteger | CapSigned, 3, false},
+    {DXGI_FORMAT_R16G16B16A16_TYPELESS, DXGI_FORMAT_R16G16B16A16_TYPELESS, GL_RGBA16F, 0, GL_RGBA, GL_HALF_FLOAT, 8, Typeless, 4, false},
+    {DXGI_FORMAT_R16G16B16A16_FLOAT, DXGI_FORMAT_R16G16B16A16_TYPELESS, GL_RGBA16F, 0, GL_RGBA, GL_HALF_FLOAT, 8, ColourVertex, 4, false},
+    {DXGI_FORMAT_R16G16B16A16_UNORM, DXGI_FORMAT_R16G16B16A16_TYPELESS, GL_RGBA16, 0, GL_RGBA, GL_UNSIGNED_SHORT, 8, ColourVertex, 4, true},
+    {DXGI_FORMAT_R16G16B16A16_UINT, DXGI_FORMAT_R16G16B16A16_TYPELESS, GL_RGBA16UI, 0, GL_RGBA_INTEGER, GL_UNSIGNED_SHORT, 8, ColourVertex | CapInteger, 4, false},
+    {DXGI_FORMAT_R16G16B16A16_SNORM, DXGI_FORMAT_R16G16B16A16_TYPELESS, GL_RGBA16_SNORM, 0, GL_RGBA, GL_SHORT, 8, SampleOnly | CapVertex | CapSigned, 4, true},
+    {DXGI_FORMAT_R16G16B16A16_SINT, DXGI_FORMAT_R16G16B16A16_TYPELESS, GL_RGBA16I, 0, GL_RGBA_INTEGER, GL_SHORT, 8, ColourVertex | CapInteger | CapSigned, 4, false},
+    {DXGI_FORMAT_R32G32_TYPELESS, DXGI_FORMAT_R32G32_TYPELESS, GL_RG32F, 0, GL_RG, GL_FLOAT, 8, Typeless, 2, false},
+    {DXGI_FORMAT_R32G32_FLOAT, DXGI_FORMAT_R32G32_TYPELESS, GL_RG32F, 0, GL_RG, GL_FLOAT, 8, ColourVertex, 2, false},
+    {DXGI_FORMAT_R32G32_UINT, DXGI_FORMAT_R32G32_TYPELESS, GL_RG32UI, 0, GL_RG_INTEGER, GL_UNSIGNED_INT, 8, ColourVertex | CapInteger, 2, false},
+    {DXGI_FORMAT_R32G32_SINT, DXGI_FORMAT_R32G32_TYPELESS, GL_RG32I, 0, GL_RG_INTEGER, GL_INT, 8, ColourVertex | CapInteger | CapSigned, 2, false},
+    {DXGI_FORMAT_R32G8X24_TYPELESS, DXGI_FORMAT_R32G8X24_TYPELESS, GL_DEPTH32F_STENCIL8, GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV, 8, Typeless | CapStencil, 0, false},
+    {DXGI_FORMAT_D32_FLOAT_S8X24_UINT, DXGI_FORMAT_R32G8X24_TYPELESS, GL_DEPTH32F_STENCIL8, GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV, 8, CapTexture | CapDepth | CapStencil, 0, false},
+    {DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS, DXGI_FORMAT_R32G8X24_TYPELESS, GL_DEPTH32F_STENCIL8, GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV, 8, CapSample | CapDepthView, 0, false},
+    {DXGI_FORMAT_X32_TYPELESS_G8X24_UINT, DXGI_FORMAT_R32G8X24_TYPELESS, GL_DEPTH32F_STENCIL8, GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV, 8, CapSample | CapStencilView | CapInteger, 0, false},
+    {DXGI_FORMAT_R10G10B10A2_TYPELESS, DXGI_FORMAT_R10G10B10A2_TYPELESS, GL_RGB10_A2, 0, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, 4, Typeless, 4, true},
+    {DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_R10G10B10A2_TYPELESS, GL_RGB10_A2, 0, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, 4, Colour, 4, true},
+    {DXGI_FORMAT_R10G10B10A2_UINT, DXGI_FORMAT_R10G10B10A2_TYPELESS, GL_RGB10_A2UI, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT_2_10_10_10_REV, 4, Colour | CapInteger, 4, false},
+    {DXGI_FORMAT_R11G11B10_FLOAT, DXGI_FORMAT_R11G11B10_FLOAT, GL_R11F_G11F_B10F, 0, GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV, 4, Colour, 3, false},
+    {DXGI_FORMAT_R8G8B8A8_TYPELESS, DXGI_FORMAT_R8G8B8A8_TYPELESS, GL_RGBA8, 0, GL_RGBA, GL_UNSIGNED_BYTE, 4, Typeless, 4, true},
+    {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_R8G8B8A8_TYPELESS, GL_RGBA8, 0, GL_RGBA, GL_UNSIGNED_BYTE, 4, ColourVertex, 4, true},
+    {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, DXGI_FORMAT_R8G8B8A8_TYPELESS, GL_SRGB8_ALPHA8, 0, GL_RGBA, GL_UNSIGNED_BYTE, 4, Colour | CapSrgb, 4, true},
+    {DXGI_FORMAT_R8G8B8A8_UINT, DXGI_FORMAT_R8G8B8A8_TYPELESS, GL_RGBA8UI, 0, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE, 4, ColourVertex | CapInteger, 4, false},
+    {DXGI_FORMAT_R8G8B8A8_SNORM, DXGI_FORMAT_R8G8B8A8_TYPELESS, GL_RGBA8_SNORM, 0, GL_RGBA, GL_BYTE, 4, SampleOnly | CapVertex | CapSigned, 4, true},
+    {DXGI_FORMAT_R8G8B8A8_SINT, DXGI_FORMAT_R8G8B8A8_TYPELESS, GL_RGBA8I, 0, GL_RGBA_INTEGER, GL_BYTE, 4, ColourVertex | CapInteger | CapSigned, 4, false},
+    {DXGI_FORMAT_R16G16_TYPELESS, DXGI_FORMAT_R16G16_TYPELESS, GL_RG16F, 0, GL_RG, GL_HALF_FLOAT, 4, Typeless, 2, false},
+    {DXGI_FORMAT_R16G16_FLOAT, DXGI_FORMAT_R16G16_TYPELESS, GL_RG16F, 0, GL_RG, GL_HALF_FLOAT, 4, ColourVertex, 2, false},
+    {DXGI_FORMAT_R16G16_UNORM, DXGI_FORMAT_R16G16_TYPELESS, GL_RG16, 0, GL_RG, GL_UNSIGNED_SHORT, 4, ColourVertex, 2, true},
+    {DXGI_FORMAT_R16G16_UINT, DXGI_FORMAT_R16G16_TYPELESS, GL_RG16UI, 0, GL_RG_INTEGER, GL_UNSIGNED_SHORT, 4, ColourVertex | CapInteger, 2, false},
+    {DXGI_FORMAT_R16G16_SNORM, DXGI_FORMAT_R16G16_TYPELESS, GL_RG16_SNORM, 0, GL_RG, GL_SHORT, 4, SampleOnly | CapVertex | CapSigned, 2, true},
+    {DXGI_FORMAT_R16G16_SINT, DXGI_FORMAT_R16G16_TYPELESS, GL_RG16I, 0, GL_RG_INTEGER, GL_SHORT, 4, ColourVertex | CapInteger | CapSigned, 2, false},
+    {DXGI_FORMAT_R32_TYPELESS, DXGI_FORMAT_R32_TYPELESS, GL_R32F, GL_DEPTH_COMPONENT32F, GL_RED, GL_FLOAT, 4, Typeless, 1, false},
+    {DXGI_FORMAT_D32_FLOAT, DXGI_FORMAT_R32_TYPELESS, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, 4, CapTexture | CapDepth, 0, false},
+    {DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_R32_TYPELESS, GL_R32F, 0, GL_RED, GL_FLOAT, 4, ColourVertex | CapDepthView, 1, false},
+    {DXGI_FORMAT_R32_UINT, DXGI_FORMAT_R32_TYPELESS, GL_R32UI, 0, GL_RED_INTEGER, GL_UNSIGNED_INT, 4, ColourVertex | CapInteger | CapIndex, 1, false},
+    {DXGI_FORMAT_R32_SINT, DXGI_FORMAT_R32_TYPELESS, GL_R32I, 0, GL_RED_INTEGER, GL_INT, 4, ColourVertex | CapInteger | CapSigned, 1, false},
+    {DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_R24G8_TYPELESS, GL_DEPTH24_STENCIL8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, Typeless | CapStencil, 0, false},
+    {DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_R24G8_TYPELESS, GL_DEPTH24_STENCIL8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, CapTexture | CapDepth | CapStencil, 0, false},
+    {DXGI_FORMAT_R24_UNORM_X8_TYPELESS, DXGI_FORMAT_R24G8_TYPELESS, GL_DEPTH24_STENCIL8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, CapSample | CapDepthView, 0, false},
+    {DXGI_FORMAT_X24_TYPELESS_G8_UINT, DXGI_FORMAT_R24G8_TYPELESS, GL_DEPTH24_STENCIL8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, CapSample | CapStencilView | CapInteger, 0, false},
+    {DXGI_FORMAT_R8G8_TYPELESS, DXGI_FORMAT_R8G8_TYPELESS, GL_RG8, 0, GL_RG, GL_UNSIGNED_BYTE, 2, Typeless, 2, true},
+    {DXGI_FORMAT_R8G8_UNORM, DXGI_FORMAT_R8G8_TYPELESS, GL_RG8, 0, GL_RG, GL_UNSIGNED_BYTE, 2, ColourVertex, 2, true},
+    {DXGI_FORMAT_R8G8_UINT, DXGI_FORMAT_R8G8_TYPELESS, GL_RG8UI, 0, GL_RG_INTEGER, GL_UNSIGNED_BYTE, 2, ColourVertex | CapInteger, 2, false},
+    {DXGI_FORMAT_R8G8_SNORM, DXGI_FORMAT_R8G8_TYPELESS, GL_RG8_SNORM, 0, GL_RG, GL_BYTE, 2, SampleOnly | CapVertex | CapSigned, 2, true},
+    {DXGI_FORMAT_R8G8_SINT, DXGI_FORMAT_R8G8_TYPELESS, GL_RG8I, 0, GL_RG_INTEGER, GL_BYTE, 2, ColourVertex | CapInteger | CapSigned, 2, false},
+    {DXGI_FORMAT_R16_TYPELESS, DXGI_FORMAT_R16_TYPELESS, GL_R16F, GL_DEPTH_COMPONENT16, GL_RED, GL_HALF_FLOAT, 2, Typeless, 1, false},
+    {DXGI_FORMAT_R16_FLOAT, DXGI_FORMAT_R16_TYPELESS, GL_R16F, 0, GL_RED, GL_HALF_FLOAT, 2, ColourVertex, 1, false},
+    {DXGI_FORMAT_D16_UNORM, DXGI_FORMAT_R16_TYPELESS, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 2, CapTexture | CapDepth, 0, false},
+    {DXGI_FORMAT_R16_UNORM, DXGI_FORMAT_R16_TYPELESS, GL_R16, 0, GL_RED, GL_UNSIGNED_SHORT, 2, ColourVertex | CapDepthView, 1, true},
+    {DXGI_FORMAT_R16_UINT, DXGI_FORMAT_R16_TYPELESS, GL_R16UI, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, 2, ColourVertex | CapInteger | CapIndex, 1, false},
+    {DXGI_FORMAT_R16_SNORM, DXGI_FORMAT_R16_TYPELESS, GL_R16_SNORM, 0, GL_RED, GL_SHORT, 2, SampleOnly | CapVertex | CapSigned, 1, true},
+    {DXGI_FORMAT_R16_SINT, DXGI_FORMAT_R16_TYPELESS, GL_R16I, 0, GL_RED_INTEGER, GL_SHORT, 2, ColourVertex | CapInteger | CapSigned, 1, false},
+    {DXGI_FORMAT_R8_TYPELESS, DXGI_FORMAT_R8_TYPELESS, GL_R8, 0, GL_RED, GL_UNSIGNED_BYTE, 1, Typeless, 1, true},
+    {DXGI_FORMAT_R8_UNORM, DXGI_FORMAT_R8_TYPELESS, GL_R8, 0, GL_RED, GL_UNSIGNED_BYTE, 1, ColourVertex, 1, true},
+    {DXGI_FORMAT_R8_UINT, DXGI_FORMAT_R8_TYPELESS, GL_R8UI, 0, GL_RED_INTEGER, GL_UNSIGNED_BYTE, 1, ColourVertex | CapInteger, 1, false},
+    {DXGI_FORMAT_R8_SNORM, DXGI_FORMAT_R8_TYPELESS, GL_R8_SNORM, 0, GL_RED, GL_BYTE, 1, SampleOnly | CapVertex | CapSigned, 1, true},
+    {DXGI_FORMAT_R8_SINT, DXGI_FORMAT_R8_TYPELESS, GL_R8I, 0, GL_RED_INTEGER, GL_BYTE, 1, ColourVertex | CapInteger | CapSigned, 1, false},
+    {DXGI_FORMAT_R9G9B9E5_SHAREDEXP, DXGI_FORMAT_R9G9B9E5_SHAREDEXP, GL_RGB9_E5, 0, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV, 4, SampleOnly, 0, false},
+    {DXGI_FORMAT_BC1_TYPELESS, DXGI_FORMAT_BC1_TYPELESS, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 0, 8, Typeless | CapCompressed, 0, false},
+    {DXGI_FORMAT_BC1_UNORM, DXGI_FORMAT_BC1_TYPELESS, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 0, 8, Compressed, 0, false},
+    {DXGI_FORMAT_BC1_UNORM_SRGB, DXGI_FORMAT_BC1_TYPELESS, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT, 0, 0, 0, 8, Compressed | CapSrgb, 0, false},
+    {DXGI_FORMAT_BC2_TYPELESS, DXGI_FORMAT_BC2_TYPELESS, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 0, 16, Typeless | CapCompressed, 0, false},
+    {DXGI_FORMAT_BC2_UNORM, DXGI_FORMAT_BC2_TYPELESS, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 0, 16, Compressed, 0, false},
+    {DXGI_FORMAT_BC2_UNORM_SRGB, DXGI_FORMAT_BC2_TYPELESS, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT, 0, 0, 0, 16, Compressed | CapSrgb, 0, false},
+    {DXGI_FORMAT_BC3_TYPELESS, DXGI_FORMAT_BC3_TYPELESS, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 0, 16, Typeless | CapCompressed, 0, false},
+    {DXGI_FORMAT_BC3_UNORM, DXGI_FORMAT_BC3_TYPELESS, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 0, 16, Compressed, 0, false},
+    {DXGI_FORMAT_BC3_UNORM_SRGB, DXGI_FORMAT_BC3_TYPELESS, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT, 0, 0, 0, 16, Compressed | CapSrgb, 0, false},
+    {DXGI_FORMAT_BC4_TYPELESS, DXGI_FORMAT_BC4_TYPELESS, GL_COMPRESSED_RED_RGTC1, 0, 0, 0, 8, Typeless | CapCompressed, 0, false},
+    {DXGI_FORMAT_BC4_UNORM, DXGI_FORMAT_BC4_TYPELESS, GL_COMPRESSED_RED_RGTC1, 0, 0, 0, 8, Compressed, 0, false},
+    {DXGI_FORMAT_BC4_SNORM, DXGI_FORMAT_BC4_TYPELESS, GL_COMPRESSED_SIGNED_RED_RGTC1, 0, 0, 0, 8, Compressed | CapSigned, 0, false},
+    {DXGI_FORMAT_BC5_TYPELESS, DXGI_FORMAT_BC5_TYPELESS, GL_COMPRESSED_RG_RGTC2, 0, 0, 0, 16, Typeless | CapCompressed, 0, false},
+    {DXGI_FORMAT_BC5_UNORM, DXGI_FORMAT_BC5_TYPELESS, GL_COMPRESSED_RG_RGTC2, 0, 0, 0, 16, Compressed, 0, false},
+    {DXGI_FORMAT_BC5_SNORM, DXGI_FORMAT_BC5_TYPELESS, GL_COMPRESSED_SIGNED_RG_RGTC2, 0, 0, 0, 16, Compressed | CapSigned, 0, false},
+    {DXGI_FORMAT_B5G6R5_UNORM, DXGI_FORMAT_B5G6R5_UNORM, GL_RGB565, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, Colour, 0, false},
+    {DXGI_FORMAT_B5G5R5A1_UNORM, DXGI_FORMAT_B5G5R5A1_UNORM, GL_RGB5_A1, 0, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, Colour, 0, false},
+    {DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8A8_TYPELESS, GL_RGBA8, 0, GL_BGRA, GL_UNSIGNED_BYTE, 4, Colour, 0, false},
+    {DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_B8G8R8X8_TYPELESS, GL_RGBA8, 0, GL_BGRA, GL_UNSIGNED_BYTE, 4, Colour | CapNoAlpha, 0, false},
+    {DXGI_FORMAT_B8G8R8A8_TYPELESS, DXGI_FORMAT_B8G8R8A8_TYPELESS, GL_RGBA8, 0, GL_BGRA, GL_UNSIGNED_BYTE, 4, Typeless, 0, false},
+    {DXGI_FORMAT_B8G8R8A8_UNORM_SRGB, DXGI_FORMAT_B8G8R8A8_TYPELESS, GL_SRGB8_ALPHA8, 0, GL_BGRA, GL_UNSIGNED_BYTE, 4, Colour | CapSrgb, 0, false},
+    {DXGI_FORMAT_B8G8R8X8_TYPELESS, DXGI_FORMAT_B8G8R8X8_TYPELESS, GL_RGBA8, 0, GL_BGRA, GL_UNSIGNED_BYTE, 4, Typeless | CapNoAlpha, 0, false},
+    {DXGI_FORMAT_B8G8R8X8_UNORM_SRGB, DXGI_FORMAT_B8G8R8X8_TYPELESS, GL_SRGB8_ALPHA8, 0, GL_BGRA, GL_UNSIGNED_BYTE, 4, Colour | CapSrgb | CapNoAlpha, 0, false},
+    {DXGI_FORMAT_BC6H_TYPELESS, DXGI_FORMAT_BC6H_TYPELESS, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT, 0, 0, 0, 16, Typeless | CapCompressed, 0, false},
+    {DXGI_FORMAT_BC6H_UF16, DXGI_FORMAT_BC6H_TYPELESS, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT, 0, 0, 0, 16, Compressed, 0, false},
+    {DXGI_FORMAT_BC6H_SF16, DXGI_FORMAT_BC6H_TYPELESS, GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT, 0, 0, 0, 16, Compressed | CapSigned, 0, false},
+    {DXGI_FORMAT_BC7_TYPELESS, DXGI_FORMAT_BC7_TYPELESS, GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, 0, 16, Typeless | CapCompressed, 0, false},
+    {DXGI_FORMAT_BC7_UNORM, DXGI_FORMAT_BC7_TYPELESS, GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, 0, 16, Compressed, 0, false},
+    {DXGI_FORMAT_BC7_UNORM_SRGB, DXGI_FORMAT_BC7_TYPELESS, GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM, 0, 0, 0, 16, Compressed | CapSrgb, 0, false},
+    {DXGI_FORMAT_B4G4R4A4_UNORM, DXGI_FORMAT_B4G4R4A4_UNORM, GL_RGBA4, 0, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2, Colour, 0, false},
+};
+// clang-format on
+
+GLenum vertexComponentType(const Entry& entry) {
+    switch (entry.pixelType) {
+    case GL_UNSIGNED_INT_2_10_10_10_REV:
+        return GL_UNSIGNED_INT_2_10_10_10_REV;
+    case GL_UNSIGNED_INT_10F_11F_11F_REV:
+        return GL_UNSIGNED_INT_10F_11F_11F_REV;
+    default:
+        return entry.pixelType;
+    }
+}
+
+std::array<FormatInfo, 128> buildTable() {
+    std::array<FormatInfo, 128> table{};
+    for (const Entry& entry : entries) {
+        FormatInfo& info = table[entry.format];
+        info.format = entry.format;
+        info.family = entry.family;
+        info.internalFormat = entry.internalFormat;
+        info.depthInternalFormat = entry.depthInternalFormat;
+        info.pixelFormat = entry.pixelFormat;
+        info.pixelType = entry.pixelType;
+        info.bytesPerBlock = entry.bytes;
+        info.caps = entry.caps;
+        info.components = entry.components;
+        info.componentType = vertexComponentType(entry);
+        info.normalized = entry.normalized;
+    }
+    return table;
+}
+
+} // namespace
+
+uint32_t FormatInfo::rowPitch(uint32_t width) const {
+    if (has(CapCompressed))
+        return std::max(1u, (width + 3) / 4) * bytesPerBlock;
+    return width * bytesPerBlock;
+}
+
+uint32_t FormatInfo::imageSize(uint32_t width, uint32_t height) const {
+    const uint32_t rows = has(CapCompressed) ? std::max(1u, (height + 3) / 4) : height;
+    return rowPitch(width) * rows;
+}
+
+const FormatInfo* formatInfo(DXGI_FORMAT format) {
+    static const std::array<FormatInfo, 128> table = buildTable();
+    if (format == DXGI_FORMAT_UNKNOWN || format >= table.size())
+        return nullptr;
+    const FormatInfo& info = table[format];
+    return info.format == format ? &info : nullptr;
+}
+
+bool formatsCompatible(const FormatInfo& resource, const FormatInfo& view) {
+    return resource.family == view.family;
+}
+
+GLenum storageFormat(const FormatInfo& format, bool bindsDepth) {
+    if (bindsDepth && format.depthInternalFormat != 0)
+        return format.depthInternalFormat;
+    return format.internalFormat;
+}
+
+} // namespace Vantor::Platform::Gpu
