@@ -276,10 +276,24 @@ InputLayout::InputLayout(Device& device, std::vector<LayoutAttribute> resolved)
     }
 }
 
-Device::Device(std::shared_ptr<ShareGroup> shareGroup) : group(std::move(shareGroup)) {}
+Device::Device(std::shared_ptr<ShareGroup> shareGroup) : group(std::move(shareGroup)) {
+    std::lock_guard lock(group->deviceMutex);
+    group->device = this;
+}
 
-Device::~Device() {
-    delete context;
+Device::~Device() { delete context; }
+
+ULONG Device::AddRef() { return references.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+ULONG Device::Release() {
+    std::unique_lock lock(group->deviceMutex);
+    const ULONG remaining = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (remaining == 0) {
+        group->device = nullptr;
+        lock.unlock();
+        delete this;
+    }
+    return remaining;
 }
 
 HRESULT Device::create(bool windowed, ComPtr<Device>& result) {

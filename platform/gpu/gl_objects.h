@@ -6,6 +6,7 @@
 #include "platform/gpu/gl_formats.h"
 #include "platform/gpu/gl_share_group.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -14,18 +15,17 @@ namespace Vantor::Platform::Gpu {
 class Device;
 class ImmediateContext;
 
-// What every object of a device shares: the device (which it keeps alive, as the original
-// interface does) and the contexts its OpenGL names belong to.
+// What every object of a device shares: the contexts its OpenGL names belong to, which it keeps
+// alive. It does not keep the device alive: the immediate context holds what is bound to it, so
+// that would make a cycle; `GetDevice` answers null once the device is gone.
 class DeviceObject {
 public:
     explicit DeviceObject(Device& device);
-    virtual ~DeviceObject();
+    virtual ~DeviceObject() = default;
     ShareGroup& group() const { return *shareGroup; }
-    Device& device() const { return *owner; }
     void giveDevice(ID3D11Device** result) const;
 
 private:
-    Device* owner;
     std::shared_ptr<ShareGroup> shareGroup;
 };
 
@@ -265,6 +265,11 @@ public:
     static HRESULT create(bool windowed, ComPtr<Device>& device);
     ~Device() override;
 
+    // Counted apart from IUnknown's count so that a child asking for its device cannot revive
+    // a device that is being destroyed.
+    ULONG AddRef() override;
+    ULONG Release() override;
+
     HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                          ID3D11Buffer** buffer) override;
     HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
@@ -309,6 +314,7 @@ private:
 
     std::shared_ptr<ShareGroup> group;
     ImmediateContext* context = nullptr;
+    std::atomic<ULONG> references{1};
 };
 
 } // namespace Vantor::Platform::Gpu

@@ -278,17 +278,14 @@ void uploadInitialData(TextureStorage& storage, const D3D11_SUBRESOURCE_DATA* da
 
 } // namespace
 
-DeviceObject::DeviceObject(Device& device) : owner(&device), shareGroup(device.shareGroup()) {
-    owner->AddRef();
-}
-
-DeviceObject::~DeviceObject() {
-    owner->Release();
-}
+DeviceObject::DeviceObject(Device& device) : shareGroup(device.shareGroup()) {}
 
 void DeviceObject::giveDevice(ID3D11Device** result) const {
-    owner->AddRef();
-    *result = owner;
+    std::lock_guard lock(shareGroup->deviceMutex);
+    auto* device = static_cast<Device*>(shareGroup->device);
+    if (device)
+        device->AddRef();
+    *result = device;
 }
 
 Buffer::Buffer(Device& device, const D3D11_BUFFER_DESC& description)
