@@ -276,10 +276,28 @@ InputLayout::InputLayout(Device& device, std::vector<LayoutAttribute> resolved)
     }
 }
 
-Device::Device(std::shared_ptr<ShareGroup> shareGroup) : group(std::move(shareGroup)) {}
+Device::Device(std::shared_ptr<ShareGroup> shareGroup) : group(std::move(shareGroup)) {
+    std::lock_guard lock(group->deviceMutex);
+    group->device = this;
+}
 
 Device::~Device() {
     delete context;
+}
+
+ULONG Device::AddRef() {
+    return references.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+ULONG Device::Release() {
+    std::unique_lock lock(group->deviceMutex);
+    const ULONG remaining = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (remaining == 0) {
+        group->device = nullptr;
+        lock.unlock();
+        delete this;
+    }
+    return remaining;
 }
 
 HRESULT Device::create(bool windowed, ComPtr<Device>& result) {
@@ -379,11 +397,11 @@ HRESULT Device::createStageProgram(const void* bytecode, SIZE_T length, uint32_t
     return S_OK;
 }
 
-HRESULT Device::CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
-                                   ID3D11VertexShader** shader) {
+template <class Shader, class Interface>
+HRESULT Device::createShader(const void* bytecode, SIZE_T length, uint32_t executionModel,
+                             GLenum stage, Interface** shader) {
     StageProgram program;
-    const HRESULT result = createStageProgram(
-        bytecode, length, static_cast<uint32_t>(SpirvStage::Vertex), GL_VERTEX_SHADER, program);
+    const HRESULT result = createStageProgram(bytecode, length, executionModel, stage, program);
     if (FAILED(result))
         return result;
     if (!shader) {
@@ -391,24 +409,20 @@ HRESULT Device::CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11Cl
         glDeleteProgram(program.program);
         return S_FALSE;
     }
-    *shader = new VertexShader(*this, std::move(program));
+    *shader = new Shader(*this, std::move(program));
     return S_OK;
+}
+
+HRESULT Device::CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
+                                   ID3D11VertexShader** shader) {
+    return createShader<VertexShader>(bytecode, length, static_cast<uint32_t>(SpirvStage::Vertex),
+                                      GL_VERTEX_SHADER, shader);
 }
 
 HRESULT Device::CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
                                   ID3D11PixelShader** shader) {
-    StageProgram program;
-    const HRESULT result = createStageProgram(
-        bytecode, length, static_cast<uint32_t>(SpirvStage::Fragment), GL_FRAGMENT_SHADER, program);
-    if (FAILED(result))
-        return result;
-    if (!shader) {
-        GlScope scope(*group);
-        glDeleteProgram(program.program);
-        return S_FALSE;
-    }
-    *shader = new PixelShader(*this, std::move(program));
-    return S_OK;
+    return createShader<PixelShader>(bytecode, length, static_cast<uint32_t>(SpirvStage::Fragment),
+                                     GL_FRAGMENT_SHADER, shader);
 }
 
 HRESULT Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,

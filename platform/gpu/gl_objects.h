@@ -6,6 +6,7 @@
 #include "platform/gpu/gl_formats.h"
 #include "platform/gpu/gl_share_group.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -14,18 +15,17 @@ namespace Vantor::Platform::Gpu {
 class Device;
 class ImmediateContext;
 
-// What every object of a device shares: the device (which it keeps alive, as the original
-// interface does) and the contexts its OpenGL names belong to.
+// What every object of a device shares: the contexts its OpenGL names belong to, which it keeps
+// alive. It does not keep the device alive: the immediate context holds what is bound to it, so
+// that would make a cycle; `GetDevice` answers null once the device is gone.
 class DeviceObject {
 public:
     explicit DeviceObject(Device& device);
-    virtual ~DeviceObject();
+    virtual ~DeviceObject() = default;
     ShareGroup& group() const { return *shareGroup; }
-    Device& device() const { return *owner; }
     void giveDevice(ID3D11Device** result) const;
 
 private:
-    Device* owner;
     std::shared_ptr<ShareGroup> shareGroup;
 };
 
@@ -117,54 +117,66 @@ struct Attachment {
     GLint layer = -1; // -1: the whole level (layered when the texture has layers)
 };
 
-class RenderTargetView final : public ID3D11RenderTargetView, public DeviceObject {
+// What every view holds: the viewed resource, which it keeps alive, and the texture view made
+// for it when the resource itself cannot serve (another format or a narrower range).
+class ViewBase : public DeviceObject {
 public:
-    RenderTargetView(Device& device, ID3D11Resource* resource,
-                     const D3D11_RENDER_TARGET_VIEW_DESC& desc);
-    ~RenderTargetView() override;
-    void GetDevice(ID3D11Device** result) override { giveDevice(result); }
-    void GetResource(ID3D11Resource** result) override;
-    void GetDesc(D3D11_RENDER_TARGET_VIEW_DESC* result) override { *result = desc; }
+    ViewBase(Device& device, ID3D11Resource* viewed);
+    ~ViewBase() override;
+    void giveResource(ID3D11Resource** result) const;
 
     ComPtr<ID3D11Resource> resource;
-    D3D11_RENDER_TARGET_VIEW_DESC desc;
+    GLuint ownedView = 0;
+};
+
+// Render-target and depth-stencil views attach to framebuffers, which the frame thread caches
+// by the views' serial numbers; they announce their end so those framebuffers go too.
+class AttachableView : public ViewBase {
+public:
+    AttachableView(Device& device, ID3D11Resource* viewed);
+    ~AttachableView() override;
+
     const FormatInfo* format = nullptr;
     const uint64_t serial;
-    GLuint ownedView = 0;
     Attachment attachment;
 };
 
-class DepthStencilView final : public ID3D11DepthStencilView, public DeviceObject {
+class RenderTargetView final : public ID3D11RenderTargetView, public AttachableView {
 public:
-    DepthStencilView(Device& device, ID3D11Resource* resource,
-                     const D3D11_DEPTH_STENCIL_VIEW_DESC& desc);
-    ~DepthStencilView() override;
+    RenderTargetView(Device& device, ID3D11Resource* viewed,
+                     const D3D11_RENDER_TARGET_VIEW_DESC& description)
+        : AttachableView(device, viewed), desc(description) {}
     void GetDevice(ID3D11Device** result) override { giveDevice(result); }
-    void GetResource(ID3D11Resource** result) override;
+    void GetResource(ID3D11Resource** result) override { giveResource(result); }
+    void GetDesc(D3D11_RENDER_TARGET_VIEW_DESC* result) override { *result = desc; }
+
+    D3D11_RENDER_TARGET_VIEW_DESC desc;
+};
+
+class DepthStencilView final : public ID3D11DepthStencilView, public AttachableView {
+public:
+    DepthStencilView(Device& device, ID3D11Resource* viewed,
+                     const D3D11_DEPTH_STENCIL_VIEW_DESC& description)
+        : AttachableView(device, viewed), desc(description) {}
+    void GetDevice(ID3D11Device** result) override { giveDevice(result); }
+    void GetResource(ID3D11Resource** result) override { giveResource(result); }
     void GetDesc(D3D11_DEPTH_STENCIL_VIEW_DESC* result) override { *result = desc; }
 
-    ComPtr<ID3D11Resource> resource;
     D3D11_DEPTH_STENCIL_VIEW_DESC desc;
-    const FormatInfo* format = nullptr;
-    const uint64_t serial;
-    GLuint ownedView = 0;
-    Attachment attachment;
     bool hasStencil = false;
 };
 
-class ShaderResourceView final : public ID3D11ShaderResourceView, public DeviceObject {
+class ShaderResourceView final : public ID3D11ShaderResourceView, public ViewBase {
 public:
-    ShaderResourceView(Device& device, ID3D11Resource* resource,
-                       const D3D11_SHADER_RESOURCE_VIEW_DESC& desc);
-    ~ShaderResourceView() override;
+    ShaderResourceView(Device& device, ID3D11Resource* viewed,
+                       const D3D11_SHADER_RESOURCE_VIEW_DESC& description)
+        : ViewBase(device, viewed), desc(description) {}
     void GetDevice(ID3D11Device** result) override { giveDevice(result); }
-    void GetResource(ID3D11Resource** result) override;
+    void GetResource(ID3D11Resource** result) override { giveResource(result); }
     void GetDesc(D3D11_SHADER_RESOURCE_VIEW_DESC* result) override { *result = desc; }
 
-    ComPtr<ID3D11Resource> resource;
     D3D11_SHADER_RESOURCE_VIEW_DESC desc;
     TextureStorage* storage = nullptr;
-    GLuint ownedView = 0;
     GLuint bindName = 0; // the texture or texture view bound to units
     // Integer contents (stencil included) are complete in OpenGL only without filtering.
     bool integer = false;
@@ -265,6 +277,11 @@ public:
     static HRESULT create(bool windowed, ComPtr<Device>& device);
     ~Device() override;
 
+    // Counted apart from IUnknown's count so that a child asking for its device cannot revive
+    // a device that is being destroyed.
+    ULONG AddRef() override;
+    ULONG Release() override;
+
     HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                          ID3D11Buffer** buffer) override;
     HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
@@ -306,9 +323,13 @@ private:
     explicit Device(std::shared_ptr<ShareGroup> group);
     HRESULT createStageProgram(const void* bytecode, SIZE_T length, uint32_t executionModel,
                                GLenum stage, StageProgram& program);
+    template <class Shader, class Interface>
+    HRESULT createShader(const void* bytecode, SIZE_T length, uint32_t executionModel, GLenum stage,
+                         Interface** shader);
 
     std::shared_ptr<ShareGroup> group;
     ImmediateContext* context = nullptr;
+    std::atomic<ULONG> references{1};
 };
 
 } // namespace Vantor::Platform::Gpu

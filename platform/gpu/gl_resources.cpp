@@ -278,17 +278,14 @@ void uploadInitialData(TextureStorage& storage, const D3D11_SUBRESOURCE_DATA* da
 
 } // namespace
 
-DeviceObject::DeviceObject(Device& device) : owner(&device), shareGroup(device.shareGroup()) {
-    owner->AddRef();
-}
-
-DeviceObject::~DeviceObject() {
-    owner->Release();
-}
+DeviceObject::DeviceObject(Device& device) : shareGroup(device.shareGroup()) {}
 
 void DeviceObject::giveDevice(ID3D11Device** result) const {
-    owner->AddRef();
-    *result = owner;
+    std::lock_guard lock(shareGroup->deviceMutex);
+    auto* device = static_cast<Device*>(shareGroup->device);
+    if (device)
+        device->AddRef();
+    *result = device;
 }
 
 Buffer::Buffer(Device& device, const D3D11_BUFFER_DESC& description)
@@ -380,33 +377,35 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc,
     return S_OK;
 }
 
-HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
-                                const D3D11_SUBRESOURCE_DATA* initialData,
-                                ID3D11Texture2D** texture) {
-    if (!desc)
-        return E_INVALIDARG;
-    if (desc->SampleDesc.Count != 1 || desc->SampleDesc.Quality != 0)
-        return E_INVALIDARG;
+namespace {
+
+// The fields both texture descriptions share.
+template <class Description> TextureRequest requestFor(const Description& desc) {
     TextureRequest request;
-    request.format = formatInfo(desc->Format);
-    request.width = desc->Width;
-    request.height = desc->Height;
-    request.mipLevels = desc->MipLevels;
-    request.arraySize = desc->ArraySize;
-    request.bindFlags = desc->BindFlags;
-    request.cpuAccess = desc->CPUAccessFlags;
-    request.miscFlags = desc->MiscFlags;
-    request.usage = desc->Usage;
+    request.format = formatInfo(desc.Format);
+    request.width = desc.Width;
+    request.height = desc.Height;
+    request.mipLevels = desc.MipLevels;
+    request.bindFlags = desc.BindFlags;
+    request.cpuAccess = desc.CPUAccessFlags;
+    request.miscFlags = desc.MiscFlags;
+    request.usage = desc.Usage;
+    return request;
+}
+
+template <class Texture, class Description, class Interface>
+HRESULT createTexture(Device& device, const Description& desc, TextureRequest& request,
+                      const D3D11_SUBRESOURCE_DATA* initialData, Interface** texture) {
     if (FAILED(validateTexture(request, initialData != nullptr)))
         return E_INVALIDARG;
     if (!texture)
         return S_FALSE;
-    GlScope scope(*group, GlScope::Create);
+    GlScope scope(*device.shareGroup(), GlScope::Create);
     if (!scope.ok())
         return E_FAIL;
-    D3D11_TEXTURE2D_DESC finalDesc = *desc;
-    finalDesc.MipLevels = request.mipLevels;
-    auto created = ComPtr<Texture2D>::attach(new Texture2D(*this, finalDesc));
+    Description finalDesc = desc;
+    finalDesc.MipLevels = request.mipLevels; // 0 asks for the full chain
+    auto created = ComPtr<Texture>::attach(new Texture(device, finalDesc));
     fillStorage(created->storage, request);
     if (!allocateTexture(created->storage))
         return E_OUTOFMEMORY;
@@ -415,38 +414,27 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
     return S_OK;
 }
 
+} // namespace
+
+HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
+                                const D3D11_SUBRESOURCE_DATA* initialData,
+                                ID3D11Texture2D** texture) {
+    if (!desc || desc->SampleDesc.Count != 1 || desc->SampleDesc.Quality != 0)
+        return E_INVALIDARG;
+    TextureRequest request = requestFor(*desc);
+    request.arraySize = desc->ArraySize;
+    return createTexture<Texture2D>(*this, *desc, request, initialData, texture);
+}
+
 HRESULT Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc,
                                 const D3D11_SUBRESOURCE_DATA* initialData,
                                 ID3D11Texture3D** texture) {
     if (!desc)
         return E_INVALIDARG;
-    TextureRequest request;
+    TextureRequest request = requestFor(*desc);
     request.threeD = true;
-    request.format = formatInfo(desc->Format);
-    request.width = desc->Width;
-    request.height = desc->Height;
     request.depth = desc->Depth;
-    request.mipLevels = desc->MipLevels;
-    request.bindFlags = desc->BindFlags;
-    request.cpuAccess = desc->CPUAccessFlags;
-    request.miscFlags = desc->MiscFlags;
-    request.usage = desc->Usage;
-    if (FAILED(validateTexture(request, initialData != nullptr)))
-        return E_INVALIDARG;
-    if (!texture)
-        return S_FALSE;
-    GlScope scope(*group, GlScope::Create);
-    if (!scope.ok())
-        return E_FAIL;
-    D3D11_TEXTURE3D_DESC finalDesc = *desc;
-    finalDesc.MipLevels = request.mipLevels;
-    auto created = ComPtr<Texture3D>::attach(new Texture3D(*this, finalDesc));
-    fillStorage(created->storage, request);
-    if (!allocateTexture(created->storage))
-        return E_OUTOFMEMORY;
-    uploadInitialData(created->storage, initialData);
-    *texture = created.detach();
-    return S_OK;
+    return createTexture<Texture3D>(*this, *desc, request, initialData, texture);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -699,56 +687,26 @@ bool coversWholeTexture(const TextureStorage& storage, const ViewRange& range) {
 
 } // namespace
 
-RenderTargetView::RenderTargetView(Device& device, ID3D11Resource* viewed,
-                                   const D3D11_RENDER_TARGET_VIEW_DESC& description)
-    : DeviceObject(device), resource(ComPtr<ID3D11Resource>::share(viewed)), desc(description),
-      serial(device.shareGroup()->nextSerial()) {}
+ViewBase::ViewBase(Device& device, ID3D11Resource* viewed)
+    : DeviceObject(device), resource(ComPtr<ID3D11Resource>::share(viewed)) {}
 
-RenderTargetView::~RenderTargetView() {
+ViewBase::~ViewBase() {
+    if (ownedView == 0)
+        return;
+    GlScope scope(group());
+    if (scope.ok())
+        glDeleteTextures(1, &ownedView);
+}
+
+void ViewBase::giveResource(ID3D11Resource** result) const {
+    *result = ComPtr<ID3D11Resource>(resource).detach();
+}
+
+AttachableView::AttachableView(Device& device, ID3D11Resource* viewed)
+    : ViewBase(device, viewed), serial(device.shareGroup()->nextSerial()) {}
+
+AttachableView::~AttachableView() {
     group().viewDestroyed(serial);
-    if (ownedView == 0)
-        return;
-    GlScope scope(group());
-    if (scope.ok())
-        glDeleteTextures(1, &ownedView);
-}
-
-void RenderTargetView::GetResource(ID3D11Resource** result) {
-    *result = ComPtr<ID3D11Resource>(resource).detach();
-}
-
-DepthStencilView::DepthStencilView(Device& device, ID3D11Resource* viewed,
-                                   const D3D11_DEPTH_STENCIL_VIEW_DESC& description)
-    : DeviceObject(device), resource(ComPtr<ID3D11Resource>::share(viewed)), desc(description),
-      serial(device.shareGroup()->nextSerial()) {}
-
-DepthStencilView::~DepthStencilView() {
-    group().viewDestroyed(serial);
-    if (ownedView == 0)
-        return;
-    GlScope scope(group());
-    if (scope.ok())
-        glDeleteTextures(1, &ownedView);
-}
-
-void DepthStencilView::GetResource(ID3D11Resource** result) {
-    *result = ComPtr<ID3D11Resource>(resource).detach();
-}
-
-ShaderResourceView::ShaderResourceView(Device& device, ID3D11Resource* viewed,
-                                       const D3D11_SHADER_RESOURCE_VIEW_DESC& description)
-    : DeviceObject(device), resource(ComPtr<ID3D11Resource>::share(viewed)), desc(description) {}
-
-ShaderResourceView::~ShaderResourceView() {
-    if (ownedView == 0)
-        return;
-    GlScope scope(group());
-    if (scope.ok())
-        glDeleteTextures(1, &ownedView);
-}
-
-void ShaderResourceView::GetResource(ID3D11Resource** result) {
-    *result = ComPtr<ID3D11Resource>(resource).detach();
 }
 
 HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource,

@@ -63,6 +63,10 @@ public:
     void viewDestroyed(uint64_t serial);
     bool takeDestroyedViews(std::vector<uint64_t>& serialsOut);
 
+    // The device of the group while it lives, guarded by deviceMutex.
+    std::mutex deviceMutex;
+    void* device = nullptr;
+
     float maxAnisotropy = 1.0f;
     bool hasPolygonOffsetClamp = false;
 

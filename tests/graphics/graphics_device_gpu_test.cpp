@@ -73,6 +73,15 @@ TEST(GraphicsDeviceTest, FullScreenSettingStartsFullScreenAtTheScreenSize) {
     EXPECT_TRUE(application.loggedErrors().empty());
 }
 
+TEST(GraphicsDeviceTest, SwapChainThatCannotBeMadeFailsInitialization) {
+    DeviceTestApplication application(20000, 16); // wider than any texture may be
+    EXPECT_FALSE(application.start());
+    EXPECT_FALSE(application.device.swapChain);
+    EXPECT_EQ(application.loggedErrors(), std::vector<std::string>{"Unable to create the swap chain."});
+    application.device.shutdown();
+    EXPECT_FALSE(application.device.device);
+}
+
 TEST(GraphicsDeviceTest, ToggleTwiceReturnsToWindowedState) {
     DeviceTestApplication application;
     ASSERT_TRUE(application.start());

@@ -203,6 +203,33 @@ TEST_F(DrawTest, DiscardingMapGivesEachDrawItsOwnConstants) {
     EXPECT_LT(context()->Map(dynamic.get(), 0, D3D11_MAP_READ, 0, &mapped), 0);
 }
 
+TEST_F(DrawTest, ClearStateUnbindsEverythingAndRestoresTheDefaults) {
+    D3D11_BLEND_DESC additive;
+    additive.RenderTarget[0] = {TRUE,
+                                D3D11_BLEND_ONE,
+                                D3D11_BLEND_ONE,
+                                D3D11_BLEND_OP_ADD,
+                                D3D11_BLEND_ONE,
+                                D3D11_BLEND_ONE,
+                                D3D11_BLEND_OP_ADD,
+                                D3D11_COLOR_WRITE_ENABLE_ALL};
+    ComPtr<ID3D11BlendState> blend;
+    ASSERT_EQ(device()->CreateBlendState(&additive, blend.put()), S_OK);
+    const float grey[4] = {0.25f, 0.25f, 0.25f, 1};
+    context()->ClearRenderTargetView(targetView.get(), grey);
+    bindTarget();
+    context()->OMSetBlendState(blend.get(), nullptr, D3D11_DEFAULT_SAMPLE_MASK);
+    drawSolid(quad, {0.25f, 0, 0, 0});
+    EXPECT_EQ(pixelAt(pixels(), size, 4, 4), (Pixel{128, 64, 64, 255}));
+
+    context()->ClearState();
+    context()->DrawIndexed(6, 0, 0); // nothing is bound: nothing is drawn
+    EXPECT_EQ(pixelAt(pixels(), size, 4, 4), (Pixel{128, 64, 64, 255}));
+    bindTarget();
+    drawSolid(quad, {0, 1, 0, 1}); // the default blend state replaces
+    EXPECT_EQ(pixelAt(pixels(), size, 4, 4), (Pixel{0, 255, 0, 255}));
+}
+
 TEST_F(DrawTest, ViewKeepsItsTextureAliveAfterTheCreatorReleasesIt) {
     auto texture =
         createTexture2D(device(), size, size, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
