@@ -167,13 +167,9 @@ ImmediateContext::ImmediateContext(Device& device, std::shared_ptr<ShareGroup> s
     : owner(device), group(std::move(shareGroup)) {}
 
 ImmediateContext::~ImmediateContext() {
-    // Framebuffers, vertex arrays and pipelines belong to this thread's context alone; elsewhere
-    // they go with the context itself.
-    if (!group->onOwnerThread() || !bind()) {
-        static_cast<void>(presenter.release());
+    // Framebuffers, vertex arrays and pipelines belong to this thread's context alone.
+    if (!group->onOwnerThread() || !bind())
         return;
-    }
-    presenter.reset();
     for (auto& entry : framebuffers)
         glDeleteFramebuffers(1, &entry.second);
     glDeleteProgramPipelines(1, &pipeline);
@@ -1023,32 +1019,24 @@ void ImmediateContext::presentToWindow(const TextureStorage& backBuffer, SDL_Win
                                        int interval) {
     if (!bind() || !group->provider().bindWindow(window))
         return;
+    dropFramebuffersOfDestroyedViews();
+    GLuint source = 0;
+    gl(glCreateFramebuffers, 1, &source);
+    gl(glNamedFramebufferTexture, source, GL_COLOR_ATTACHMENT0, backBuffer.name, 0);
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    GLfloat viewport[4] = {};
-    gl(glGetFloati_v, GL_VIEWPORT, 0u, viewport);
-    // The bytes go to the window as they are: they already hold sRGB-encoded colour.
-    gl(glBindFramebuffer, GL_DRAW_FRAMEBUFFER, 0u);
-    for (GLenum capability :
-         {GL_FRAMEBUFFER_SRGB, GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST,
-          GL_CULL_FACE, GL_SAMPLE_MASK, GL_SAMPLE_ALPHA_TO_COVERAGE})
-        gl(glDisable, capability);
+    // The bytes are copied as they are: they already hold sRGB-encoded colour.
+    gl(glDisable, GL_FRAMEBUFFER_SRGB);
+    gl(glDisable, GL_SCISSOR_TEST);
     gl(glColorMask, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl(glPolygonMode, GL_FRONT_AND_BACK, GLenum{GL_FILL});
-    if (!presenter)
-        presenter = std::make_unique<WindowPresenter>();
-    glCalls += static_cast<uint64_t>(presenter->draw(backBuffer.name, width, height));
-    group->provider().swapWindow(window, interval);
-
+    gl(glBlitNamedFramebuffer, source, 0u, 0, 0, static_cast<GLint>(backBuffer.width),
+       static_cast<GLint>(backBuffer.height), 0, height, width, 0, GLbitfield{GL_COLOR_BUFFER_BIT},
+       GLenum{GL_LINEAR});
     gl(glEnable, GL_FRAMEBUFFER_SRGB);
-    gl(glBindVertexArray, vertexArray);
-    gl(glBindFramebuffer, GL_DRAW_FRAMEBUFFER, boundFramebuffer);
-    gl(glViewportIndexedf, 0u, viewport[0], viewport[1], viewport[2], viewport[3]);
+    gl(glDeleteFramebuffers, 1, &source);
+    group->provider().swapWindow(window, interval);
     applyBlendState();
-    applyDepthStencilState();
     applyRasterizerState();
-    // Unit 0 now holds the back buffer: every bound program's units are bound again.
-    stages[Vertex].programChanged = stages[Pixel].programChanged = true;
 }
 
 } // namespace Vantor::Platform::Gpu

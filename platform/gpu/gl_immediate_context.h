@@ -5,7 +5,6 @@
 // draw, because they depend on the input layout and on the units the bound programs read.
 
 #include "platform/gpu/gl_objects.h"
-#include "platform/gpu/gl_window_presenter.h"
 
 #include <array>
 #include <bitset>
@@ -166,7 +165,6 @@ private:
     GLuint vertexArray = 0;
     GLuint defaultSampler = 0;
     GLuint unfilteredSampler = 0;
-    std::unique_ptr<WindowPresenter> presenter; // made at the first present to a window
     std::unordered_map<FramebufferKey, GLuint, FramebufferKeyHash> framebuffers;
     std::vector<uint64_t> destroyedViews;
 

@@ -5,6 +5,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace Vantor::Platform::Gpu {
 namespace {
@@ -100,6 +103,24 @@ private:
     std::vector<EGLContext> idle;
 };
 
+// The windowing system's driver is unloaded when SDL closes its display at the end of the run,
+// taking with it the driver's globals, the only references to memory the driver keeps for the
+// life of the process; leak checkers then report that memory. Holding a reference of our own
+// keeps the driver mapped until the process ends.
+void keepDriverLoaded() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                const char* name = info->dlpi_name;
+                if (name && std::strstr(name, "_dri.so"))
+                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                return 0;
+            },
+            nullptr);
+    });
+}
+
 // SDL makes a context current only together with a window, and creates windows only on the
 // thread that runs the video subsystem. Every context therefore gets a small hidden window of
 // its own, made here on the owner's thread; the worker contexts are made up front.
@@ -112,6 +133,7 @@ public:
         main = makeSlot();
         if (!main.context)
             return false;
+        keepDriverLoaded();
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
         for (int i = 0; i < workerCount; ++i) {
             Slot worker = makeSlot();

@@ -77,7 +77,8 @@ TEST(GraphicsDeviceTest, SwapChainThatCannotBeMadeFailsInitialization) {
     DeviceTestApplication application(20000, 16); // wider than any texture may be
     EXPECT_FALSE(application.start());
     EXPECT_FALSE(application.device.swapChain);
-    EXPECT_EQ(application.loggedErrors(), std::vector<std::string>{"Unable to create the swap chain."});
+    EXPECT_EQ(application.loggedErrors(),
+              std::vector<std::string>{"Unable to create the swap chain."});
     application.device.shutdown();
     EXPECT_FALSE(application.device.device);
 }
