@@ -4,6 +4,7 @@
 #include "assets/texture_cache.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
+#include "simulation/math_functions.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -42,8 +43,10 @@ struct ImportedMaterial {
     float4 row0{1, 1, 1, 1};
 };
 
+// Triangulated polygons carry an extra marker bit beside the triangle type; it says nothing
+// about the face size.
 uint32_t indicesPerFace(unsigned primitiveTypes) {
-    switch (primitiveTypes) {
+    switch (primitiveTypes & ~unsigned{aiPrimitiveType_NGONEncodingFlag}) {
     case aiPrimitiveType_POINT:
         return 1;
     case aiPrimitiveType_LINE:
@@ -59,19 +62,6 @@ float3 toFloat3(const aiVector3D& v) {
     return {v.x, v.y, v.z};
 }
 
-float3 normalizedOrZero(float3 v) {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return length > 0.0f ? float3{v.x / length, v.y / length, v.z / length} : v;
-}
-
-float3 cross(float3 a, float3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float dot(float3 a, float3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 Pos1Norm1Tex1Tan1_Vertex vertexOf(const aiMesh& mesh, unsigned i) {
     Pos1Norm1Tex1Tan1_Vertex vertex{};
     vertex.position = toFloat3(mesh.mVertices[i]);
@@ -80,8 +70,8 @@ Pos1Norm1Tex1Tan1_Vertex vertexOf(const aiMesh& mesh, unsigned i) {
         vertex.texCoord = {mesh.mTextureCoords[0][i].x, mesh.mTextureCoords[0][i].y};
     vertex.tangent = {0, 0, 0, 1};
     if (mesh.HasTangentsAndBitangents()) {
-        vertex.normal = normalizedOrZero(vertex.normal);
-        const float3 tangent = normalizedOrZero(toFloat3(mesh.mTangents[i]));
+        vertex.normal = normalize3(vertex.normal);
+        const float3 tangent = normalize3(toFloat3(mesh.mTangents[i]));
         const float handedness =
             dot(cross(vertex.normal, tangent), toFloat3(mesh.mBitangents[i])) >= 0.0f ? 1.0f
                                                                                       : -1.0f;

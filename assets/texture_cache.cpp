@@ -95,7 +95,7 @@ ComPtr<ID3D11ShaderResourceView> createTexture(ID3D11Device* device,
         desc.Format = static_cast<DXGI_FORMAT>(texture.format);
         desc.Usage = D3D11_USAGE_IMMUTABLE;
         desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-        desc.MiscFlags = texture.isCube ? D3D11_RESOURCE_MISC_TEXTURECUBE : 0;
+        desc.MiscFlags = texture.isCube ? UINT{D3D11_RESOURCE_MISC_TEXTURECUBE} : 0u;
         ComPtr<ID3D11Texture2D> surface;
         if (FAILED(device->CreateTexture2D(&desc, data.data(), surface.put())))
             return nullptr;

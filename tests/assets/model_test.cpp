@@ -56,8 +56,8 @@ TEST(ModelKeys, ANewGroupHasTheDefaultMaterial) {
 }
 
 TEST(ModelKeys, KeysCarryProgramTextureAndMeshInTheirFields) {
-    const auto model = modelWith({group(&programA, true, 0x0055, &shadowProgram),
-                                  group(&programB, false, 0x0066)});
+    const auto model = modelWith(
+        {group(&programA, true, 0x0055, &shadowProgram), group(&programB, false, 0x0066)});
     EXPECT_TRUE(model.inDeferredQueue && model.inForwardQueue && model.castsShadow);
     EXPECT_EQ(model.deferredKey.high,
               (1ull << 62) | (0x0ABCull << 41) | (0x0055ull << 25) | (0x1234ull << 9));
@@ -138,8 +138,9 @@ TEST(ModelIndices, WidthFollowsTheCountAndTheLargestIndex) {
         model.setIndices(std::vector<uint32_t>(c.count, c.value));
         EXPECT_EQ(model.indices32.size(), c.wide ? c.count : 0u);
         EXPECT_EQ(model.indices16.size(), c.wide ? 0u : c.count);
-        if (!c.wide)
+        if (!c.wide) {
             EXPECT_EQ(model.indices16.back(), c.value);
+        }
     }
 }
 
