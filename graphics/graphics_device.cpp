@@ -2,6 +2,7 @@
 
 #include "app/base_application.h"
 #include "app/windows_application.h"
+#include "assets/texture_cache.h"
 #include "graphics/input_layouts.h"
 #include "platform/toolkit/screen_grab.h"
 #include "platform/window/window.h"
@@ -67,7 +68,7 @@ GraphicsDevice* applicationDevice() {
 
 GraphicsDevice::GraphicsDevice()
     : blendStates(*this), depthStencilStates(*this), rasterizerStates(*this), samplerStates(*this),
-      shaders(*this) {
+      shaders(*this), textures(std::make_unique<TextureCache>(*this)) {
     context.owner = this;
 }
 
@@ -265,6 +266,7 @@ void GraphicsDevice::shutdown() {
     releaseStandardInputLayouts(*this);
     if (swapChain)
         swapChain->SetFullscreenState(FALSE, nullptr);
+    textures->clear();
     shaders.clear();
     samplerStates.clear();
     rasterizerStates.clear();

@@ -20,6 +20,7 @@ namespace Vantor {
 namespace Platform {
 class Window;
 }
+class TextureCache;
 
 // The graphics device, its immediate context, the swap chain of the application window and the
 // engine-wide caches. Creation operations may be called from any thread; everything else runs on
@@ -70,6 +71,8 @@ public:
     // The one shared constant buffer of type T of this device, created on first use with its
     // data zeroed. Safe from any thread. Released by shutdown.
     template <class T> ConstantBuffer<T>& constantBuffer();
+    // The textures of this device by name; emptied by shutdown.
+    TextureCache& textureCache() { return *textures; }
 
     ComPtr<ID3D11Device> device;
     DeviceContext context;
@@ -103,6 +106,7 @@ private:
     bool createBackBufferView();
     std::string nextScreenshotPath();
 
+    std::unique_ptr<TextureCache> textures;
     std::mutex sharedBuffersMutex;
     std::unordered_map<std::type_index, std::unique_ptr<SharedBuffer>> sharedBuffers;
     std::string screenshotFolder;
