@@ -11,8 +11,10 @@ namespace {
 
 std::vector<char> readShader(const char* path) {
     std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (!file.eof() || bytes.empty())
+    std::vector<char> bytes;
+    if (file)
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file || bytes.empty())
         throw std::runtime_error(std::string("Unable to read sprite batch shader ") + path);
     return bytes;
 }
