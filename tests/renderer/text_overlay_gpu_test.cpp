@@ -129,6 +129,23 @@ TEST_F(TextOverlayGpuTest, LaterTextIsDrawnOverEarlierText) {
     EXPECT_EQ(redOverBlue, 0);
 }
 
+TEST_F(TextOverlayGpuTest, GlyphsBeyondOneDrawAreDrawnToo) {
+    TextOverlay overlay(device);
+    ASSERT_TRUE(overlay.loadFont(fontPath));
+    // A first line of more glyphs than one draw takes, mostly off the target, then one more.
+    const std::string text = std::string(SpriteBatch::maxSpritesPerDraw, 'H') + "\nM";
+    overlay.addText(text, {1, 1}, {0, 1, 0, 1});
+    overlay.drawQueued();
+    const float spacing = overlay.font()->lineSpacing();
+    const Box secondLine{0, UINT(1 + spacing), 24, UINT(1 + 2 * spacing)};
+    std::vector<uint8_t> pixels = readBackBuffer();
+    int lit = 0;
+    for (UINT y = secondLine.top; y < secondLine.bottom; ++y)
+        for (UINT x = secondLine.left; x < secondLine.right; ++x)
+            lit += pixelAt(pixels, width, x, y)[1] > 200;
+    EXPECT_GT(lit, 5);
+}
+
 TEST_F(TextOverlayGpuTest, NothingIsDrawnWithoutAFont) {
     TextOverlay overlay(device);
     overlay.addText("HM", {1, 1}, {1, 1, 1, 1});
