@@ -6,7 +6,8 @@
 namespace Vantor {
 
 RenderSystem::RenderSystem(GraphicsDevice& device, const Settings& settings)
-    : device(device), settings(settings), width(static_cast<uint32_t>(settings.clientWidth)),
+    : textOverlay(device), device(device), settings(settings),
+      width(static_cast<uint32_t>(settings.clientWidth)),
       height(static_cast<uint32_t>(settings.clientHeight)) {}
 
 void RenderSystem::renderFrame(Scene&, float) {

@@ -155,7 +155,7 @@ public:
     }
 
     bool makeMainCurrent() override {
-        return SDL_GL_MakeCurrent(target ? target : main.anchor, main.context) == 0;
+        return SDL_GL_MakeCurrent(liveTarget() ? target : main.anchor, main.context) == 0;
     }
 
     void* acquireWorker() override {
@@ -187,6 +187,7 @@ public:
 
     bool bindWindow(SDL_Window* window) override {
         target = window;
+        targetId = window ? SDL_GetWindowID(window) : 0;
         return makeMainCurrent();
     }
 
@@ -199,6 +200,10 @@ public:
     }
 
 private:
+    // The presentation window may be destroyed while objects still go (a close before the
+    // shutdown): found by its id among the live windows, never through the stale pointer.
+    bool liveTarget() const { return target && SDL_GetWindowFromID(targetId) == target; }
+
     struct Slot {
         SDL_Window* anchor = nullptr;
         SDL_GLContext context = nullptr;
@@ -237,6 +242,7 @@ private:
 
     Slot main;
     SDL_Window* target = nullptr;
+    uint32_t targetId = 0;
     int swapInterval = -1;
     std::mutex mutex;
     std::condition_variable available;

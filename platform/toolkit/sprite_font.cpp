@@ -1,5 +1,7 @@
 #include "platform/toolkit/sprite_font.h"
 
+#include "platform/toolkit/sprite_batch.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -240,6 +242,34 @@ std::vector<GlyphQuad> SpriteFont::layoutString(std::string_view text, float2 po
     std::vector<GlyphQuad> quads;
     layoutString(text, position, quads);
     return quads;
+}
+
+SpriteFont::SpriteFont(ID3D11Device* device, const std::filesystem::path& path) : SpriteFont(path) {
+    D3D11_TEXTURE2D_DESC desc;
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8_UNORM;
+    desc.Usage = D3D11_USAGE_IMMUTABLE;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    D3D11_SUBRESOURCE_DATA data;
+    data.pSysMem = pixels.data();
+    data.SysMemPitch = width;
+    ComPtr<ID3D11Texture2D> atlas;
+    if (!device || FAILED(device->CreateTexture2D(&desc, &data, atlas.put())) ||
+        FAILED(device->CreateShaderResourceView(atlas.get(), nullptr, atlasView.put())))
+        throw std::runtime_error("Cannot create the atlas texture of sprite font " + path.string());
+}
+
+void SpriteFont::drawString(SpriteBatch& batch, std::string_view text, float2 position,
+                            float4 colour) const {
+    if (!atlasView)
+        return;
+    std::vector<GlyphQuad> quads;
+    layoutString(text, position, quads);
+    for (const GlyphQuad& quad : quads)
+        batch.draw(atlasView.get(), quad.screen, quad.source, colour);
 }
 
 } // namespace Vantor

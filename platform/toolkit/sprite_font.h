@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gpu/d3d11.h"
 #include "platform/math/types.h"
 
 #include <cstdint>
@@ -46,6 +47,8 @@ inline constexpr size_t glyphRecordSize = 24;
 
 namespace Vantor {
 
+class SpriteBatch;
+
 // A rectangle of atlas pixels.
 struct AtlasRect {
     uint32_t x = 0, y = 0, width = 0, height = 0;
@@ -63,7 +66,8 @@ struct GlyphQuad {
 };
 
 // A bitmap font read from a sprite-font file: a coverage atlas and the glyphs cut from it.
-// Text is UTF-8; characters without a glyph use the default character's glyph.
+// Text is UTF-8; characters without a glyph use the default character's glyph. Made with a
+// device, it also holds the atlas as an R8 texture and draws strings through a sprite batch.
 class SpriteFont {
 public:
     struct Glyph {
@@ -76,6 +80,15 @@ public:
 
     // Throws std::runtime_error when the file cannot be read or is not a valid sprite font.
     explicit SpriteFont(const std::filesystem::path& path);
+    // Reads the file, then uploads the atlas; throws std::runtime_error when either fails.
+    SpriteFont(ID3D11Device* device, const std::filesystem::path& path);
+
+    // The atlas texture's view; null for a font made without a device.
+    ID3D11ShaderResourceView* texture() const { return atlasView.get(); }
+    // Queues one sprite per visible glyph into the open batch, with the top-left of the first
+    // line at position. Does nothing for a font made without a device.
+    void drawString(SpriteBatch& batch, std::string_view text, float2 position,
+                    float4 colour) const;
 
     uint32_t atlasWidth() const { return width; }
     uint32_t atlasHeight() const { return height; }
@@ -106,6 +119,7 @@ private:
     std::vector<Glyph> glyphList;
     size_t defaultIndex = 0;
     std::vector<uint8_t> pixels;
+    ComPtr<ID3D11ShaderResourceView> atlasView;
 };
 
 } // namespace Vantor

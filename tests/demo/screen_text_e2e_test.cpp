@@ -1,0 +1,60 @@
+// The headless demo's screenshot shows the statistics text in the top-left corner.
+
+#include "support/test_application.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <memory>
+
+using namespace Vantor::Testing;
+
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels{nullptr, stbi_image_free};
+    const stbi_uc* at(int x, int y) const { return pixels.get() + (y * width + x) * 3; }
+};
+
+Image loadImage(const std::filesystem::path& path) {
+    Image image;
+    int channels = 0;
+    image.pixels.reset(stbi_load(path.c_str(), &image.width, &image.height, &channels, 3));
+    return image;
+}
+
+template <class Predicate>
+int countPixels(const Image& image, int left, int top, int right, int bottom, Predicate matches) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            count += matches(image.at(x, y));
+    return count;
+}
+
+} // namespace
+
+TEST(ScreenText, ScreenshotShowsTheStatisticsInTheTopLeftCorner) {
+    RunFolder run;
+    writeFile(run / "keys.txt", "3 down 0x78\n4 up 0x78\n");
+    const auto result =
+        run.runDemo("--headless --frames 8 --fixed-dt 0.02 --input keys.txt", false);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(loggedErrorsIn(run / "vantor_output.log"), std::vector<std::string>{});
+    const Image shot = loadImage(run.screenshotFolder() / "screenshot_0.png");
+    ASSERT_NE(shot.pixels, nullptr);
+    ASSERT_GE(shot.width, 400);
+    ASSERT_GE(shot.height, 300);
+
+    // The statistics are green above 30 frames per second and red below: pure colours only.
+    const auto statisticsColour = [](const stbi_uc* pixel) {
+        const bool green = pixel[1] > 200 && pixel[0] < 60 && pixel[2] < 60;
+        const bool red = pixel[0] > 200 && pixel[1] < 60 && pixel[2] < 60;
+        return green || red;
+    };
+    EXPECT_GT(countPixels(shot, 0, 0, 200, 100, statisticsColour), 50);
+    EXPECT_EQ(countPixels(shot, shot.width / 2, shot.height / 2 + 40, shot.width, shot.height,
+                          statisticsColour),
+              0);
+}
