@@ -30,15 +30,28 @@ using Colour = std::array<float, 4>;
 // A box drawn through the renderer's model draws, with one material group.
 class TestBox : public BaseModel {
 public:
-    TestBox(GraphicsDevice& device, float3 extent, PassProgram& program, bool deferredGroup) {
+    TestBox(GraphicsDevice& device, float3 extent, PassProgram& program, bool deferredGroup,
+            bool skinned = false)
+        : skinned(skinned) {
         const ShapeGeometry box = boxGeometry(extent.x, extent.y, extent.z);
-        mesh.vertexStride = sizeof(Pos1Norm1Tex1Tan1_Vertex);
-        mesh.vertexBuffer = device.createVertexBuffer(
-            uint32_t(box.vertices.size() * mesh.vertexStride), box.vertices.data());
+        if (skinned) {
+            // Every vertex follows bone 0 alone.
+            std::vector<Pos1Norm1Tex1Tan1Skinned_Vertex> vertices;
+            for (const Pos1Norm1Tex1Tan1_Vertex& v : box.vertices)
+                vertices.push_back({v.position, v.normal, v.texCoord, v.tangent, {1, 0, 0}});
+            mesh.vertexStride = sizeof(Pos1Norm1Tex1Tan1Skinned_Vertex);
+            mesh.vertexBuffer = device.createVertexBuffer(
+                uint32_t(vertices.size() * mesh.vertexStride), vertices.data());
+            mesh.inputLayout = InputLayouts::Pos1Norm1Tex1Tan1Skinned_Vertex;
+        } else {
+            mesh.vertexStride = sizeof(Pos1Norm1Tex1Tan1_Vertex);
+            mesh.vertexBuffer = device.createVertexBuffer(
+                uint32_t(box.vertices.size() * mesh.vertexStride), box.vertices.data());
+            mesh.inputLayout = InputLayouts::Pos1Norm1Tex1Tan1_Vertex;
+        }
         mesh.indexBuffer =
             device.createIndexBuffer(uint32_t(box.indices.size() * 2), box.indices.data());
         mesh.indexFormat = DXGI_FORMAT_R16_UINT;
-        mesh.inputLayout = InputLayouts::Pos1Norm1Tex1Tan1_Vertex;
         MaterialGroup& group = materialGroups.emplace_back();
         group.programs = {&program};
         group.indexCount = uint32_t(box.indices.size());
@@ -61,7 +74,10 @@ public:
 
     void renderGBuffer(DeviceContext& context, EntityRecord& entity,
                        const RenderView& view) override {
-        drawModel(context, entity, view, *this, true);
+        if (skinned)
+            drawSkinnedModel(context, entity, view, *this, true);
+        else
+            drawModel(context, entity, view, *this, true);
     }
     void renderBackground(DeviceContext&, EntityRecord&, const RenderView&) override {}
     void renderForward(DeviceContext& context, EntityRecord& entity,
@@ -81,6 +97,9 @@ public:
                 {{(1ull << 61) | uint64_t(distance) << 25 | program << 9, 0}, index});
     }
     void enqueueShadow(RenderQueue&, uint32_t, uint32_t) override {}
+
+private:
+    bool skinned;
 };
 
 class TestScene : public Scene {
@@ -134,9 +153,9 @@ protected:
     }
 
     TestBox& addBox(float3 centre, float3 extent, PassProgram& program, bool deferred = true,
-                    uint32_t passMask = 16) {
-        auto& box =
-            boxes.emplace_back(std::make_unique<TestBox>(device(), extent, program, deferred));
+                    uint32_t passMask = 16, bool skinned = false) {
+        auto& box = boxes.emplace_back(
+            std::make_unique<TestBox>(device(), extent, program, deferred, skinned));
         box->setDiffuse(white.get());
         const EntityId id = scene.entityManager.createEntity();
         TransformComponent& transform = transforms.emplace_back();
@@ -146,6 +165,7 @@ protected:
         render.passMask = passMask;
         scene.entityManager.attachComponent(id, &transform);
         scene.entityManager.attachComponent(id, &render);
+        lastEntity = id;
         return *box;
     }
 
@@ -163,7 +183,7 @@ protected:
     }
 
     // One frame's view through the renderer, composited into a float target and read back.
-    std::vector<Colour> render() {
+    std::vector<Colour> render(uint32_t viewKind = RenderView::cameraView) {
         if (!renderer)
             renderer = std::make_unique<Renderer>(device(), application.settings);
         RenderView view;
@@ -172,6 +192,7 @@ protected:
         view.gBuffer = &renderer->gBuffer;
         view.target = &renderer->lightPass.target0;
         view.frameTime = 1.0f / 60.0f;
+        view.viewKind = viewKind;
         renderer->renderView(view);
         renderer->compositeTo(readTarget.renderTargetView.get());
         ComPtr<ID3D11Resource> resource;
@@ -201,6 +222,7 @@ protected:
     std::deque<TransformComponent> transforms;
     std::deque<RenderComponent> renders;
     std::deque<LightComponent> lights;
+    EntityId lastEntity = 0;
     std::unique_ptr<Renderer> renderer;
     RenderTexture readTarget;
 };
@@ -282,6 +304,43 @@ TEST_F(RendererTest, AlphaClipCutsHolesWhereTheTextureIsTransparent) {
     // the light, or nothing.
     EXPECT_GT(std::max(brightness(left), brightness(right)), 0.5f);
     EXPECT_LT(std::min(brightness(left), brightness(right)), 1e-3f);
+}
+
+TEST_F(RendererTest, NormalMapChangesTheShading) {
+    // RGBA bytes in memory: a flat normal, and one turned along the surface.
+    const auto flat = texture(device(), 1, {0xFFFF8080});
+    const auto turned = texture(device(), 1, {0xFF8080FF});
+    TestBox& box = addBox({0, 0, 0}, {2, 2, 2}, programs->normalMapGBuffer).matte({1, 1, 1, 1});
+    auto& pixelTextures = box.materialGroups[0].textures[4];
+    pixelTextures = {{white.get(), 1}, {white.get(), 1}, {white.get(), 1}, {flat.get(), 2}};
+    addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 4, 1});
+    EXPECT_GT(brightness(at(render(), {0, 0, -1})), 2.0f) << "facing the light";
+    pixelTextures[3].view = turned.get();
+    EXPECT_LT(brightness(at(render(), {0, 0, -1})), 0.05f) << "edge-on to the light";
+}
+
+TEST_F(RendererTest, SkinnedModelMovesWithItsPalette) {
+    addBox({0, 0, 0}, {1, 1, 1}, programs->skinnedNormalMapGBuffer, true, 16u, true)
+        .materialGroups[0]
+        .textures[4] = {{white.get(), 1}, {white.get(), 1}, {white.get(), 1}, {white.get(), 1}};
+    // A white normal map reads as (1, 1, 1): tilted, but still toward the light.
+    addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 4, 1});
+    EXPECT_GT(brightness(at(render(), {0, 0, -0.5f})), 0.3f) << "bind pose without animation";
+
+    AnimationComponent animation;
+    animation.boneTransforms = {Matrix3x4::translation(1.2f, 0, 0)};
+    scene.entityManager.attachComponent(lastEntity, &animation);
+    const std::vector<Colour> moved = render();
+    EXPECT_EQ(brightness(at(moved, {0, 0, -0.5f})), 0.0f);
+    EXPECT_GT(brightness(at(moved, {1.2f, 0, -0.5f})), 0.3f);
+    scene.entityManager.removeComponent(lastEntity, AnimationComponent::bit);
+}
+
+TEST_F(RendererTest, AmbientLightReachesCameraViewsOnly) {
+    application.settings.enableAmbientLight = true;
+    addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer);
+    EXPECT_NEAR(at(render(), {0, 0, -1})[1], 0.1f, 0.01f) << "a tenth of the albedo";
+    EXPECT_EQ(brightness(at(render(RenderView::probeFaceView), {0, 0, -1})), 0.0f);
 }
 
 TEST_F(RendererTest, PassMaskAndTheDeferredSwitchDecideWhatIsDrawn) {
