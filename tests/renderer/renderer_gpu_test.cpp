@@ -356,5 +356,50 @@ TEST_F(RendererTest, PassMaskAndTheDeferredSwitchDecideWhatIsDrawn) {
     EXPECT_EQ(brightness(at(render(), {0, 0, -1})), 0.0f);
 }
 
+TEST_F(RendererTest, LightPassLoadsEveryProgramAndFollowsItsSwitches) {
+    application.settings.enableAmbientOcclusion = true;
+    application.settings.enableCascadedShadowMaps = false;
+    const FullScreenQuad quad(device());
+    for (int32_t mode : {-1, 7}) {
+        application.settings.enableScreenSpaceReflections = mode;
+        LightPass pass(device(), application.settings, size, size, quad);
+        EXPECT_EQ(pass.reflectionMode(), ReflectionMode::ConeTraced) << "setting " << mode;
+        for (uint32_t i = 0; i < LightPass::ProgramCount; ++i) {
+            const PassProgram& program = pass.program(LightPass::Program(i));
+            EXPECT_TRUE(program.vertexShader && program.pixelShader) << "program " << i;
+        }
+        EXPECT_EQ(pass.ambientProgram, &pass.program(LightPass::AmbientWithOcclusion));
+        EXPECT_EQ(pass.directionalShadowedProgram, &pass.program(LightPass::DirectionalShadowMap));
+        pass.setAmbientOcclusion(false);
+        EXPECT_EQ(pass.ambientProgram, &pass.program(LightPass::Ambient));
+        // Until shadow maps are rendered, shadowed lights use the unshadowed programs.
+        EXPECT_EQ(pass.lightProgram(LightType::Point, 1), pass.pointProgram);
+        EXPECT_EQ(pass.lightProgram(LightType::Undefined, 0), nullptr);
+        EXPECT_EQ(pass.lightProgram(4, 0), nullptr);
+    }
+}
+
+TEST_F(RendererTest, FrameCompositesTheLastCameraViewOntoTheBackBuffer) {
+    addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer).matte({1, 1, 1, 1});
+    addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 4, 1});
+    RenderSystem system(device(), application.settings);
+    const auto backBufferCentre = [&] {
+        ComPtr<ID3D11Resource> resource;
+        device().backBufferView->GetResource(resource.put());
+        const std::vector<uint8_t> pixels =
+            readTexture(device().device.get(), device().context.immediateContext.get(),
+                        static_cast<ID3D11Texture2D*>(resource.get()));
+        return pixelAt(pixels, size, size / 2, size / 2);
+    };
+    system.renderFrame(scene, 1.0f / 60.0f);
+    EXPECT_GT(backBufferCentre()[0], 100) << "the lit box";
+
+    // Without a camera no view is rendered; the last image is still composited and presented.
+    scene.cameras.clear();
+    system.renderFrame(scene, 1.0f / 60.0f);
+    EXPECT_GT(backBufferCentre()[0], 100);
+    EXPECT_TRUE(application.loggedErrors().empty());
+}
+
 } // namespace
 } // namespace Vantor::Testing
