@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <utility>
 
 namespace Vantor {
 
@@ -178,7 +178,9 @@ void selectForwardLights(const std::vector<EntityRecord*>& lights, float3 positi
         }
         return;
     }
-    std::multimap<float, const LightComponent*> nearest;
+    // The nearest so far, nearest first, kept without allocating.
+    std::array<std::pair<float, const LightComponent*>, maxForwardLights> nearest;
+    uint32_t kept = 0;
     for (EntityRecord* entity : lights) {
         const auto* light = componentOf<LightComponent>(*entity);
         if (!light)
@@ -187,16 +189,16 @@ void selectForwardLights(const std::vector<EntityRecord*>& lights, float3 positi
         const float distance = distanceBetween(position, local ? light->position : float3{});
         if (local && light->range < distance)
             continue;
-        if (nearest.size() == maxForwardLights) {
-            auto farthest = std::prev(nearest.end());
-            if (farthest->first <= distance)
-                continue;
-            nearest.erase(farthest);
-        }
-        nearest.emplace(distance, light);
+        if (kept == maxForwardLights && nearest[kept - 1].first <= distance)
+            continue;
+        uint32_t at = std::min(kept, maxForwardLights - 1);
+        for (; at > 0 && nearest[at - 1].first > distance; --at)
+            nearest[at] = nearest[at - 1];
+        nearest[at] = {distance, light};
+        kept = std::min(kept + 1, maxForwardLights);
     }
-    for (const auto& [distance, light] : nearest)
-        selected.push_back(light);
+    for (uint32_t i = 0; i < kept; ++i)
+        selected.push_back(nearest[i].second);
 }
 
 void fillForwardLights(const std::vector<const LightComponent*>& selected, const Matrix4x4& view,
