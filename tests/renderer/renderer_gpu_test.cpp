@@ -201,6 +201,22 @@ protected:
                                 static_cast<ID3D11Texture2D*>(resource.get()));
     }
 
+    // G-buffer target 3 (velocity), copied into the float read target.
+    std::vector<Colour> velocities() {
+        DeviceContext& context = device().context;
+        ID3D11RenderTargetView* target = readTarget.renderTargetView.get();
+        context.immediateContext->OMSetRenderTargets(1, &target, nullptr);
+        ID3D11ShaderResourceView* source = renderer->gBuffer.target3.shaderResourceView.get();
+        context.setPixelShaderResources(0, 1, &source);
+        context.applyProgram(renderer->compositeProgram);
+        renderer->fullScreenQuad->bindAndDraw(context);
+        context.unbindTargetsAndInputs();
+        ComPtr<ID3D11Resource> resource;
+        readTarget.renderTargetView->GetResource(resource.put());
+        return readFloatTexture(device().device.get(), context.immediateContext.get(),
+                                static_cast<ID3D11Texture2D*>(resource.get()));
+    }
+
     // The pixel a world point projects to.
     Colour at(const std::vector<Colour>& pixels, float3 world) {
         const float4 clip =
@@ -354,6 +370,22 @@ TEST_F(RendererTest, PassMaskAndTheDeferredSwitchDecideWhatIsDrawn) {
     application.settings.enableDeferredRendering = false;
     renderer.reset();
     EXPECT_EQ(brightness(at(render(), {0, 0, -1})), 0.0f);
+}
+
+TEST_F(RendererTest, VelocityFollowsCameraFramesButNotProbeFaces) {
+    addBox({0, 0, 0}, {1, 1, 1}, programs->gBuffer);
+    TransformComponent& transform = transforms.back();
+    render();
+    render();
+    EXPECT_NEAR(at(velocities(), {0, 0, -0.5f})[0], 0.0f, 1e-4f) << "standing still";
+
+    transform.world = Matrix3x4::translation(0.25f, 0, 0);
+    render(RenderView::probeFaceView);
+    render();
+    const float moved = at(velocities(), {0.25f, 0, -0.5f})[0];
+    EXPECT_GT(moved, 0.01f) << "moved right since the last camera frame";
+    render();
+    EXPECT_NEAR(at(velocities(), {0.25f, 0, -0.5f})[0], 0.0f, 1e-4f);
 }
 
 TEST_F(RendererTest, LightPassLoadsEveryProgramAndFollowsItsSwitches) {
