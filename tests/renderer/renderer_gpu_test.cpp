@@ -364,8 +364,11 @@ TEST_F(RendererTest, PassMaskAndTheDeferredSwitchDecideWhatIsDrawn) {
     addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 4, 1});
     EXPECT_EQ(brightness(at(render(), {0, 0, -1})), 0.0f);
 
-    addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer, true, 1 << 8);
+    TestBox& box = addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer, true, 1 << 8);
     EXPECT_GT(brightness(at(render(), {0, 0, -1})), 0.5f);
+    box.materialGroups[0].enabled = false;
+    EXPECT_EQ(brightness(at(render(), {0, 0, -1})), 0.0f) << "a disabled group is not drawn";
+    box.materialGroups[0].enabled = true;
 
     application.settings.enableDeferredRendering = false;
     renderer.reset();
