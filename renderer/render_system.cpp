@@ -1,29 +1,243 @@
 #include "renderer/render_system.h"
 
 #include "app/settings.h"
+#include "cameras/base_camera.h"
+#include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
+#include "graphics/render_state_presets.h"
+#include "scenes/scene.h"
+#include "simulation/bounds.h"
+#include "simulation/math_functions.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace Vantor {
 
-RenderSystem::RenderSystem(GraphicsDevice& device, const Settings& settings)
-    : textOverlay(device), device(device), settings(settings),
-      width(static_cast<uint32_t>(settings.clientWidth)),
-      height(static_cast<uint32_t>(settings.clientHeight)) {}
+namespace Presets = RenderStatePresets;
 
-void RenderSystem::renderFrame(Scene&, float) {
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (device.backBufferView) {
-        ID3D11RenderTargetView* backBuffer = device.backBufferView.get();
-        device.context.immediateContext->ClearRenderTargetView(backBuffer, black);
-        device.context.immediateContext->OMSetRenderTargets(1, &backBuffer, nullptr);
-    }
-    textOverlay.drawQueued();
-    device.present();
+uint8_t anisotropyLevelFromSetting(int32_t setting) {
+    const uint8_t level = static_cast<uint8_t>(setting & 0xFF);
+    return std::clamp<uint8_t>(level, 1, 16);
 }
 
-void RenderSystem::resize(uint32_t newWidth, uint32_t newHeight) {
+void sortQueues(RenderQueue& deferredQueue, RenderQueue& backgroundQueue,
+                RenderQueue& forwardQueue) {
+    const auto ascending = [](const QueueEntry& a, const QueueEntry& b) { return a.key < b.key; };
+    const auto descending = [](const QueueEntry& a, const QueueEntry& b) { return b.key < a.key; };
+    std::sort(deferredQueue.begin(), deferredQueue.end(), ascending);
+    std::sort(backgroundQueue.begin(), backgroundQueue.end(), ascending);
+    std::sort(forwardQueue.begin(), forwardQueue.end(), descending);
+}
+
+ViewConstants makeViewConstants(const BaseCamera& camera, uint32_t width, uint32_t height,
+                                float frameTime, uint32_t environmentMipLevel) {
+    Matrix4x4 clipToTexture;
+    clipToTexture.m[0][0] = 0.5f;
+    clipToTexture.m[0][3] = 0.5f;
+    clipToTexture.m[1][1] = -0.5f;
+    clipToTexture.m[1][3] = 0.5f;
+    ViewConstants constants;
+    constants.inverseView = camera.inverseView;
+    constants.inverseProjection = camera.inverseProjection;
+    constants.textureProjection = multiply4x4(clipToTexture, camera.projection);
+    constants.depthScale = camera.farZ / (camera.farZ - camera.nearZ);
+    constants.depthOffset = -camera.nearZ * camera.farZ / (camera.farZ - camera.nearZ);
+    constants.inverseWidth = 1.0f / float(width);
+    constants.inverseHeight = 1.0f / float(height);
+    constants.cameraPosition = camera.position;
+    constants.frameTime = frameTime;
+    constants.environmentMipLevel = environmentMipLevel;
+    constants.verticalFieldOfView = camera.verticalFov;
+    return constants;
+}
+
+namespace {
+
+PassProgram buildCompositeProgram(GraphicsDevice& device) {
+    VertexShaderEntry* vertex =
+        device.shaders.getVertexShader("Shaders/Core/Passthrough/Vertex/Pos1_VS.cso");
+    PixelShaderEntry* pixel =
+        device.shaders.getPixelShader("Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
+    return PassProgram(vertex ? vertex->shader.get() : nullptr,
+                       pixel ? pixel->shader.get() : nullptr,
+                       device.rasterizerStates.get(Presets::CullBack));
+}
+
+// The squared camera distance as the 32-bit key field: truncated, clamped to the field.
+uint32_t queueDistance(float3 camera, const EntityRecord& entity) {
+    float3 position;
+    if (const auto* transform = componentOf<TransformComponent>(entity))
+        position = translationOf(transform->world);
+    const float dx = camera.x - position.x, dy = camera.y - position.y, dz = camera.z - position.z;
+    const double squared = double(dx) * dx + double(dy) * dy + double(dz) * dz;
+    if (!(squared < double(std::numeric_limits<uint32_t>::max())))
+        return squared > 0.0 ? std::numeric_limits<uint32_t>::max() : 0;
+    return static_cast<uint32_t>(squared);
+}
+
+void bindAllStages(ID3D11DeviceContext* immediate, uint32_t slot, ID3D11Buffer* buffer) {
+    immediate->VSSetConstantBuffers(slot, 1, &buffer);
+    immediate->HSSetConstantBuffers(slot, 1, &buffer);
+    immediate->DSSetConstantBuffers(slot, 1, &buffer);
+    immediate->GSSetConstantBuffers(slot, 1, &buffer);
+    immediate->PSSetConstantBuffers(slot, 1, &buffer);
+}
+
+} // namespace
+
+void gatherAndQueue(const RenderView& view, std::vector<EntityRecord*>& candidates,
+                    std::vector<EntityRecord*>& visible, RenderQueue& deferredQueue,
+                    RenderQueue& backgroundQueue, RenderQueue& forwardQueue) {
+    candidates.clear();
+    visible.clear();
+    for (EntityRecord* entity : view.scene->renderSet.members) {
+        const auto* render = componentOf<RenderComponent>(*entity);
+        if (render && (render->passMask & view.passMask) != 0)
+            candidates.push_back(entity);
+    }
+    cullEntities(*view.camera, candidates, visible);
+
+    deferredQueue.clear();
+    backgroundQueue.clear();
+    forwardQueue.clear();
+    for (uint32_t i = 0; i < visible.size(); ++i) {
+        const auto* render = componentOf<RenderComponent>(*visible[i]);
+        if (!render || !render->renderable)
+            continue;
+        render->renderable->enqueue(deferredQueue, backgroundQueue, forwardQueue,
+                                    queueDistance(view.camera->position, *visible[i]), i);
+    }
+    sortQueues(deferredQueue, backgroundQueue, forwardQueue);
+}
+
+Renderer::Renderer(GraphicsDevice& device, const Settings& settings)
+    : device(&device), width(device.clientWidth), height(device.clientHeight),
+      fullScreenQuad(std::make_unique<FullScreenQuad>(device)),
+      gBuffer(width, height), viewport{0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f},
+      lightPass(device, settings, width, height, *fullScreenQuad),
+      compositeProgram(buildCompositeProgram(device)),
+      anisotropyLevel(anisotropyLevelFromSetting(settings.anisotropyLevel)),
+      deferredEnabled(settings.enableDeferredRendering),
+      forwardEnabled(settings.enableForwardRendering) {}
+
+void Renderer::bindViewConstants(const RenderView& view) {
+    ConstantBuffer<ViewConstants>& constants = device->constantBuffer<ViewConstants>();
+    constants.data = makeViewConstants(*view.camera, width, height, view.frameTime,
+                                       view.scene->environmentMapMaxMip);
+    constants.update(device->context);
+    bindAllStages(device->context.immediateContext.get(), viewConstantsSlot,
+                  constants.buffer.get());
+}
+
+void Renderer::bindAnisotropicSampler() {
+    ID3D11SamplerState* sampler =
+        device->samplerStates.get(Presets::AnisotropicWrapByLevel[anisotropyLevel - 1]);
+    for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Hull, ShaderStage::Domain,
+                              ShaderStage::Geometry, ShaderStage::Pixel})
+        device->context.setSampler(stage, anisotropicSamplerSlot, sampler);
+}
+
+void Renderer::geometryPass(const RenderView& view) {
+    DeviceContext& context = device->context;
+    if (deferredEnabled) {
+        gBuffer.bindAsTargets(context, lightPass.target0.renderTargetView.get(),
+                              lightPass.target3.renderTargetView.get());
+        for (const QueueEntry& entry : deferredQueue) {
+            EntityRecord& entity = *visible[entry.index];
+            componentOf<RenderComponent>(entity)->renderable->renderGBuffer(context, entity, view);
+        }
+    } else {
+        gBuffer.bindAsTargets(context, nullptr, nullptr);
+    }
+    ID3D11RenderTargetView* none[6] = {};
+    context.immediateContext->OMSetRenderTargets(6, none, nullptr);
+}
+
+void Renderer::forwardPass(const RenderView& view) {
+    DeviceContext& context = device->context;
+    ID3D11DeviceContext* immediate = context.immediateContext.get();
+    immediate->RSSetViewports(1, &viewport);
+    ID3D11RenderTargetView* targets[2] = {view.target->renderTargetView.get(),
+                                          view.gBuffer->target3.renderTargetView.get()};
+    immediate->OMSetRenderTargets(2, targets, view.gBuffer->depth.depthStencilView.get());
+    for (const QueueEntry& entry : backgroundQueue) {
+        EntityRecord& entity = *visible[entry.index];
+        componentOf<RenderComponent>(entity)->renderable->renderBackground(context, entity, view);
+    }
+    for (const QueueEntry& entry : forwardQueue) {
+        EntityRecord& entity = *visible[entry.index];
+        componentOf<RenderComponent>(entity)->renderable->renderForward(context, entity, view);
+    }
+    ID3D11RenderTargetView* none[8] = {};
+    immediate->OMSetRenderTargets(8, none, nullptr);
+}
+
+void Renderer::renderView(RenderView& view) {
+    bindViewConstants(view);
+    bindAnisotropicSampler();
+    gatherAndQueue(view, candidates, visible, deferredQueue, backgroundQueue, forwardQueue);
+    geometryPass(view);
+    lightPass.render(view, *view.gBuffer);
+    if (forwardEnabled)
+        forwardPass(view);
+    candidates.clear();
+    visible.clear();
+}
+
+void Renderer::composite() {
+    DeviceContext& context = device->context;
+    ID3D11ShaderResourceView* source = lightPass.target0.shaderResourceView.get();
+    context.setPixelShaderResources(0, 1, &source);
+    context.applyProgram(compositeProgram);
+    fullScreenQuad->bindAndDraw(context);
+    ID3D11ShaderResourceView* none = nullptr;
+    context.setPixelShaderResources(0, 1, &none);
+}
+
+void Renderer::compositeTo(ID3D11RenderTargetView* renderTargetView) {
+    device->context.immediateContext->OMSetRenderTargets(1, &renderTargetView, nullptr);
+    composite();
+}
+
+void Renderer::resize(uint32_t newWidth, uint32_t newHeight) {
     width = newWidth;
     height = newHeight;
+    gBuffer = GBuffer(width, height);
+    viewport = {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
+    lightPass.resize(width, height);
+}
+
+RenderSystem::RenderSystem(GraphicsDevice& device, const Settings& settings)
+    : Renderer(device, settings), textOverlay(device) {}
+
+void RenderSystem::renderFrame(Scene& scene, float frameTime) {
+    for (BaseCamera* camera : scene.cameras) {
+        RenderView view;
+        view.camera = camera;
+        view.scene = &scene;
+        view.gBuffer = &gBuffer;
+        view.target = &lightPass.target0;
+        view.frameTime = frameTime;
+        renderView(view);
+    }
+    present();
+}
+
+// Composite, then the texts over the image, then the screenshot and the present.
+void RenderSystem::present() {
+    ID3D11DeviceContext* immediate = device->context.immediateContext.get();
+    ID3D11RenderTargetView* backBuffer = device->backBufferView.get();
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (backBuffer)
+        immediate->ClearRenderTargetView(backBuffer, black);
+    immediate->OMSetRenderTargets(1, &backBuffer, nullptr);
+    immediate->RSSetViewports(1, &device->viewport);
+    composite();
+
+    textOverlay.drawQueued();
+
+    device->present();
 }
 
 } // namespace Vantor

@@ -1,30 +1,97 @@
 #pragma once
 
+#include "assets/renderable.h"
+#include "graphics/pass_program.h"
+#include "renderer/full_screen_quad.h"
+#include "renderer/g_buffer.h"
+#include "renderer/light_pass.h"
+#include "renderer/render_view.h"
+#include "renderer/renderer_constants.h"
 #include "renderer/text_overlay.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace Vantor {
 
+class BaseCamera;
 class GraphicsDevice;
 class Scene;
+struct EntityRecord;
 struct Settings;
 
-// Renders every camera view of a scene, then the queued texts, and presents the frame.
-class RenderSystem {
+// "i_anisotropyLevel" as a sampler level: its low 8 bits, 0 taken as 1, above 16 as 16.
+uint8_t anisotropyLevelFromSetting(int32_t setting);
+
+// Orders the queues: deferred and background ascending by key, forward descending.
+void sortQueues(RenderQueue& deferredQueue, RenderQueue& backgroundQueue,
+                RenderQueue& forwardQueue);
+
+// The CPU side of a view: the scene's renderables whose pass mask meets the view's into
+// `candidates`, those in the camera's frustum into `visible`, queued by each renderable with
+// its squared camera distance and sorted.
+void gatherAndQueue(const RenderView& view, std::vector<EntityRecord*>& candidates,
+                    std::vector<EntityRecord*>& visible, RenderQueue& deferredQueue,
+                    RenderQueue& backgroundQueue, RenderQueue& forwardQueue);
+
+// Fills the per-view constants from the camera, the render size, the frame time and the
+// scene's last environment mip level.
+ViewConstants makeViewConstants(const BaseCamera& camera, uint32_t width, uint32_t height,
+                                float frameTime, uint32_t environmentMipLevel);
+
+// Renders views: gathers, culls, queues and sorts the renderables of a scene, fills the
+// G-buffer, lights it and draws the forward geometry over the lit image.
+class Renderer {
+public:
+    Renderer(GraphicsDevice& device, const Settings& settings);
+    virtual ~Renderer() = default;
+
+    void renderView(RenderView& view);
+    // Copies light-pass target 0 into `renderTargetView`.
+    void compositeTo(ID3D11RenderTargetView* renderTargetView);
+    void resize(uint32_t newWidth, uint32_t newHeight);
+    void forwardPass(const RenderView& view);
+
+    GraphicsDevice* device;
+    uint32_t width;
+    uint32_t height;
+    std::unique_ptr<FullScreenQuad> fullScreenQuad;
+    GBuffer gBuffer;
+    D3D11_VIEWPORT viewport{};
+    LightPass lightPass;
+    PassProgram compositeProgram;
+    RenderQueue deferredQueue;
+    RenderQueue backgroundQueue;
+    RenderQueue forwardQueue;
+    std::vector<EntityRecord*> candidates;
+    std::vector<EntityRecord*> visible;
+    uint8_t anisotropyLevel;
+    bool deferredEnabled;
+    bool forwardEnabled;
+
+private:
+    void bindViewConstants(const RenderView& view);
+    void bindAnisotropicSampler();
+    void geometryPass(const RenderView& view);
+
+protected:
+    // Light-pass target 0 onto the bound render target through the composite program.
+    void composite();
+};
+
+// The frame: every camera view of the scene, then the composite to the back buffer, the text
+// overlay and the present.
+class RenderSystem : public Renderer {
 public:
     RenderSystem(GraphicsDevice& device, const Settings& settings);
 
-    void renderFrame(Scene& scene, float dt);
-    void resize(uint32_t width, uint32_t height);
+    void renderFrame(Scene& scene, float frameTime);
 
     TextOverlay textOverlay;
 
 private:
-    GraphicsDevice& device;
-    const Settings& settings;
-    uint32_t width;
-    uint32_t height;
+    void present();
 };
 
 } // namespace Vantor

@@ -1,0 +1,216 @@
+#include "renderer/light_pass.h"
+
+#include "app/settings.h"
+#include "cameras/base_camera.h"
+#include "entities/entity_manager.h"
+#include "graphics/graphics_device.h"
+#include "graphics/render_state_presets.h"
+#include "renderer/full_screen_quad.h"
+#include "renderer/g_buffer.h"
+#include "renderer/render_view.h"
+#include "scenes/scene.h"
+#include "simulation/bounds.h"
+
+#include <algorithm>
+
+namespace Vantor {
+
+namespace Presets = RenderStatePresets;
+
+namespace {
+
+struct ProgramFiles {
+    const char* vertex;
+    const char* pixel;
+};
+
+// Indexed by LightPass::Program.
+constexpr std::array<ProgramFiles, LightPass::ProgramCount> programFiles = {{
+    {"Pos1Tex1_VS.cso", "LightPass/AmbientLight/AmbientLight_PS.cso"},
+    {"Pos1Tex1_VS.cso", "LightPass/AmbientLight/SSAO_AmbientLight_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/IndirectSpecular/IndirectSpecular_8_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/Light_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/SM_Light_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/CSM_Light_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/PointLight/Light_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/PointLight/SM_Light_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/SpotLight/Light_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/SpotLight/SM_Light_PS.cso"},
+    {"Pos1_VS.cso", "LightPass/CombineLightTerms_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "Passthrough/Pixel/PosHLoadTex_PS.cso"},
+}};
+
+template <class T> ConstantBuffer<T> ownConstantBuffer(GraphicsDevice& device) {
+    ConstantBuffer<T> buffer;
+    buffer.buffer = device.createConstantBuffer(sizeof(T));
+    return buffer;
+}
+
+ComPtr<ID3D11ShaderResourceView> whitePixel(GraphicsDevice& device) {
+    const uint32_t white = 0xFFFFFFFF;
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = desc.Height = 1;
+    desc.MipLevels = desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_IMMUTABLE;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    const D3D11_SUBRESOURCE_DATA data{&white, 4, 0};
+    return device.createShaderResourceView(device.createTexture2D(desc, &data).get(), nullptr);
+}
+
+} // namespace
+
+LightPass::LightPass(GraphicsDevice& device, const Settings& settings, uint32_t width,
+                     uint32_t height, const FullScreenQuad& quad)
+    : device(&device), lightConstants(ownConstantBuffer<LightConstants>(device)),
+      cascadeConstants(ownConstantBuffer<CascadeConstants>(device)),
+      shadowedLightConstants(ownConstantBuffer<ShadowedLightConstants>(device)),
+      pointShadowConstants(ownConstantBuffer<PointShadowConstants>(device)),
+      probeConstants(ownConstantBuffer<ProbeConstants>(device)),
+      bilinearWrap(device.samplerStates.get(Presets::BilinearWrap)),
+      shadowCompare(device.samplerStates.get(Presets::ShadowCompare)),
+      bilinearClamp(device.samplerStates.get(Presets::BilinearClamp)), width(width), height(height),
+      ambientLightEnabled(settings.enableAmbientLight),
+      cascadedShadowMapsEnabled(settings.enableCascadedShadowMaps),
+      pointLightShadowsEnabled(settings.enablePointLightShadows), quad(quad),
+      noOcclusion(whitePixel(device)) {
+    buildPrograms();
+    resize(width, height);
+    setSubsurfaceScattering(settings.enableSubsurfaceScattering);
+    setAmbientOcclusion(settings.enableAmbientOcclusion);
+    setReflectionMode(static_cast<uint32_t>(settings.enableScreenSpaceReflections));
+}
+
+void LightPass::buildPrograms() {
+    ID3D11BlendState* additive = device->blendStates.get(Presets::AdditiveBlend);
+    ID3D11RasterizerState* cullBack = device->rasterizerStates.get(Presets::CullBack);
+    for (uint32_t i = 0; i < ProgramCount; ++i) {
+        VertexShaderEntry* vertex = device->shaders.getVertexShader(
+            std::string("Shaders/Core/Passthrough/Vertex/") + programFiles[i].vertex);
+        PixelShaderEntry* pixel =
+            device->shaders.getPixelShader(std::string("Shaders/Core/") + programFiles[i].pixel);
+        programs[i] = PassProgram(vertex ? vertex->shader.get() : nullptr,
+                                  pixel ? pixel->shader.get() : nullptr, cullBack, additive);
+    }
+}
+
+void LightPass::chooseActivePrograms() {
+    ambientProgram = &programs[ambientOcclusionEnabled ? AmbientWithOcclusion : Ambient];
+    indirectSpecularProgram = &programs[IndirectSpecular];
+    directionalProgram = &programs[Directional];
+    directionalShadowedProgram =
+        &programs[cascadedShadowMapsEnabled ? DirectionalCascades : DirectionalShadowMap];
+    pointProgram = &programs[Point];
+    pointShadowedProgram = &programs[PointShadowCube];
+    spotProgram = &programs[Spot];
+    spotShadowedProgram = &programs[SpotShadowMap];
+    combineProgram = &programs[Combine];
+}
+
+void LightPass::setAmbientOcclusion(bool on) {
+    ambientOcclusionEnabled = on;
+    chooseActivePrograms();
+}
+
+void LightPass::setReflectionMode(uint32_t mode) {
+    reflections = static_cast<ReflectionMode>(std::min(mode, 2u));
+}
+
+void LightPass::resize(uint32_t newWidth, uint32_t newHeight) {
+    width = newWidth;
+    height = newHeight;
+    target0 = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    target1 = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    target2 = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    target3 = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    viewport = {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
+}
+
+const PassProgram* LightPass::lightProgram(int32_t lightType, int32_t shadowMode) const {
+    // Shadow maps are not rendered yet: a shadowed light is lit without its shadow.
+    (void)shadowMode;
+    switch (lightType) {
+    case LightType::Directional:
+        return directionalProgram;
+    case LightType::Point:
+        return pointProgram;
+    case LightType::Spot:
+        return spotProgram;
+    default:
+        return nullptr;
+    }
+}
+
+void LightPass::bindTarget(DeviceContext& context, ID3D11RenderTargetView* target) {
+    context.immediateContext->OMSetRenderTargets(1, &target, nullptr);
+    context.immediateContext->RSSetViewports(1, &viewport);
+}
+
+void LightPass::drawLight(DeviceContext& context, const LightComponent& light,
+                          const Matrix4x4& view) {
+    const PassProgram* lightProgramForType = lightProgram(light.lightType, light.shadowMode);
+    if (!lightProgramForType)
+        return;
+    lightConstants.data = viewSpaceLight(light, view);
+    lightConstants.update(context);
+    ID3D11Buffer* buffer = lightConstants.buffer.get();
+    context.immediateContext->PSSetConstantBuffers(lightConstantsSlot, 1, &buffer);
+    context.applyProgram(*lightProgramForType);
+    quad.bindAndDraw(context);
+}
+
+void LightPass::combine(DeviceContext& context) {
+    bindTarget(context, target0.renderTargetView.get());
+    ID3D11ShaderResourceView* terms[2] = {target1.shaderResourceView.get(),
+                                          target2.shaderResourceView.get()};
+    context.setPixelShaderResources(0, 2, terms);
+    context.applyProgram(*combineProgram);
+    quad.bindAndDraw(context);
+    ID3D11ShaderResourceView* none[2] = {};
+    context.setPixelShaderResources(0, 2, none);
+}
+
+void LightPass::addAmbient(DeviceContext& context) {
+    ID3D11ShaderResourceView* inputs[2] = {target3.shaderResourceView.get(),
+                                           ambientOcclusionEnabled ? noOcclusion.get() : nullptr};
+    context.setPixelShaderResources(0, 2, inputs);
+    context.setSampler(ShaderStage::Pixel, 0, bilinearWrap);
+    context.applyProgram(*ambientProgram);
+    quad.bindAndDraw(context);
+    ID3D11ShaderResourceView* none[2] = {};
+    context.setPixelShaderResources(0, 2, none);
+}
+
+void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
+    DeviceContext& context = device->context;
+    ID3D11DeviceContext* immediate = context.immediateContext.get();
+    const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    immediate->ClearRenderTargetView(target1.renderTargetView.get(), zero);
+    immediate->ClearRenderTargetView(target2.renderTargetView.get(), zero);
+    gBuffer.bindAsInputs(context);
+    ID3D11RenderTargetView* lightTerms[2] = {target1.renderTargetView.get(),
+                                             target2.renderTargetView.get()};
+    immediate->OMSetRenderTargets(2, lightTerms, nullptr);
+    immediate->RSSetViewports(1, &viewport);
+
+    visibleLights.clear();
+    cullEntities(*view.camera, view.scene->lightSet.members, visibleLights);
+    context.setSampler(ShaderStage::Pixel, 0, bilinearClamp);
+    for (EntityRecord* entity : visibleLights) {
+        if (const LightComponent* light = componentOf<LightComponent>(*entity))
+            drawLight(context, *light, view.camera->view);
+    }
+
+    immediate->OMSetRenderTargets(0, nullptr, nullptr);
+    combine(context);
+
+    bindTarget(context, target0.renderTargetView.get());
+    if (view.viewKind == RenderView::cameraView && ambientLightEnabled)
+        addAmbient(context);
+
+    gBuffer.unbindInputs(context);
+    immediate->OMSetRenderTargets(0, nullptr, nullptr);
+}
+
+} // namespace Vantor

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "graphics/constant_buffer.h"
+#include "graphics/pass_program.h"
+#include "graphics/render_targets.h"
+#include "renderer/renderer_constants.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Vantor {
+
+class GBuffer;
+class GraphicsDevice;
+struct EntityRecord;
+struct FullScreenQuad;
+struct RenderView;
+struct Settings;
+
+enum class ReflectionMode : uint32_t { None = 0, HierarchicalDepth = 1, ConeTraced = 2 };
+
+// Lights the G-buffer: every visible light adds its diffuse and specular terms into target1
+// and target2 with a full-screen pass; the combine pass adds both into target0, the view's
+// light-accumulation target, and the ambient pass adds the ambient term.
+class LightPass {
+public:
+    enum Program : uint32_t {
+        Ambient,
+        AmbientWithOcclusion,
+        IndirectSpecular,
+        Directional,
+        DirectionalShadowMap,
+        DirectionalCascades,
+        Point,
+        PointShadowCube,
+        Spot,
+        SpotShadowMap,
+        Combine,
+        Add,
+        ProgramCount
+    };
+
+    LightPass(GraphicsDevice& device, const Settings& settings, uint32_t width, uint32_t height,
+              const FullScreenQuad& quad);
+
+    void render(const RenderView& view, GBuffer& gBuffer);
+    void resize(uint32_t width, uint32_t height);
+
+    void setSubsurfaceScattering(bool on) { subsurfaceScatteringEnabled = on; }
+    void setAmbientOcclusion(bool on);
+    void setReflectionMode(uint32_t mode);
+    ReflectionMode reflectionMode() const { return reflections; }
+
+    // target0 ... target3.
+    std::array<RenderTexture*, 4> targets() { return {&target0, &target1, &target2, &target3}; }
+    const PassProgram& program(Program which) const { return programs[which]; }
+    // The program each light kind is drawn with this frame; shadowed lights use the unshadowed
+    // programs until shadow maps are rendered.
+    const PassProgram* lightProgram(int32_t lightType, int32_t shadowMode) const;
+
+    GraphicsDevice* device;
+    const PassProgram* ambientProgram = nullptr;
+    const PassProgram* indirectSpecularProgram = nullptr;
+    const PassProgram* directionalProgram = nullptr;
+    const PassProgram* directionalShadowedProgram = nullptr;
+    const PassProgram* pointProgram = nullptr;
+    const PassProgram* pointShadowedProgram = nullptr;
+    const PassProgram* spotProgram = nullptr;
+    const PassProgram* spotShadowedProgram = nullptr;
+    const PassProgram* combineProgram = nullptr;
+    RenderTexture target0;
+    RenderTexture target1;
+    RenderTexture target2;
+    RenderTexture target3;
+    D3D11_VIEWPORT viewport{};
+    ConstantBuffer<LightConstants> lightConstants;
+    ConstantBuffer<CascadeConstants> cascadeConstants;
+    ConstantBuffer<ShadowedLightConstants> shadowedLightConstants;
+    ConstantBuffer<PointShadowConstants> pointShadowConstants;
+    ConstantBuffer<ProbeConstants> probeConstants;
+    std::array<PassProgram, ProgramCount> programs;
+    std::vector<EntityRecord*> visibleLights;
+    ID3D11SamplerState* bilinearWrap = nullptr;
+    ID3D11SamplerState* shadowCompare = nullptr;
+    ID3D11SamplerState* bilinearClamp = nullptr;
+    uint32_t width;
+    uint32_t height;
+    bool subsurfaceScatteringEnabled = false;
+    bool ambientLightEnabled = false;
+    bool ambientOcclusionEnabled = false;
+    bool cascadedShadowMapsEnabled = false;
+    bool pointLightShadowsEnabled = false;
+    ReflectionMode reflections = ReflectionMode::None;
+
+private:
+    void buildPrograms();
+    void chooseActivePrograms();
+    void drawLight(DeviceContext& context, const LightComponent& light, const Matrix4x4& view);
+    void combine(DeviceContext& context);
+    void addAmbient(DeviceContext& context);
+    void bindTarget(DeviceContext& context, ID3D11RenderTargetView* target);
+
+    const FullScreenQuad& quad;
+    // Stands in for the occlusion result (no occlusion) until ambient occlusion is computed.
+    ComPtr<ID3D11ShaderResourceView> noOcclusion;
+};
+
+} // namespace Vantor

@@ -1,0 +1,164 @@
+#pragma once
+
+// The constant-buffer records the renderer fills, laid out as the shaders read them (std140,
+// matrices in the engine's storage, read as row_major).
+
+#include "entities/components.h"
+#include "platform/math/types.h"
+#include "simulation/matrix.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace Vantor {
+
+inline constexpr uint32_t viewConstantsSlot = 11;
+inline constexpr uint32_t objectConstantsSlot = 12;
+inline constexpr uint32_t materialConstantsSlot = 13;
+inline constexpr uint32_t forwardLightConstantsSlot = 9;
+inline constexpr uint32_t lightConstantsSlot = 10;
+inline constexpr uint32_t anisotropicSamplerSlot = 10;
+
+struct ViewConstants {
+    Matrix4x4 inverseView;
+    Matrix4x4 inverseProjection;
+    Matrix4x4 textureProjection;
+    float depthScale = 0.0f;
+    float depthOffset = 0.0f;
+    float inverseWidth = 0.0f;
+    float inverseHeight = 0.0f;
+    float3 cameraPosition;
+    float frameTime = 0.0f;
+    uint32_t environmentMipLevel = 0;
+    float verticalFieldOfView = 0.0f;
+    float padding[2] = {0.0f, 0.0f};
+};
+static_assert(sizeof(ViewConstants) == 240);
+static_assert(offsetof(ViewConstants, textureProjection) == 128);
+static_assert(offsetof(ViewConstants, depthScale) == 192);
+static_assert(offsetof(ViewConstants, cameraPosition) == 208);
+static_assert(offsetof(ViewConstants, frameTime) == 220);
+static_assert(offsetof(ViewConstants, environmentMipLevel) == 224);
+static_assert(offsetof(ViewConstants, verticalFieldOfView) == 228);
+
+struct ObjectConstants {
+    Matrix4x4 worldViewProjection;
+    Matrix4x4 previousWorldViewProjection;
+    Matrix4x4 viewNormalMatrix;
+};
+static_assert(sizeof(ObjectConstants) == 192);
+
+inline constexpr uint32_t maxBones = 96;
+
+struct SkinnedObjectConstants {
+    ObjectConstants object;
+    std::array<Matrix3x4, maxBones> bones;
+};
+static_assert(sizeof(SkinnedObjectConstants) == 4800);
+static_assert(offsetof(SkinnedObjectConstants, bones) == 192);
+
+struct MaterialConstants {
+    std::array<float4, 7> rows;
+};
+static_assert(sizeof(MaterialConstants) == 112);
+
+// Four float4 groups: colour; position, range; direction, outer angle; inner angle, falloff,
+// type, shadow mode (the type and mode keep their integer bits).
+struct LightRecord {
+    float4 colour;
+    float3 position;
+    float range = 0.0f;
+    float3 direction;
+    float outerAngle = 0.0f;
+    float innerAngle = 0.0f;
+    float falloff = 0.0f;
+    int32_t lightType = 0;
+    int32_t shadowMode = 0;
+};
+static_assert(sizeof(LightRecord) == 64);
+
+inline constexpr uint32_t maxForwardLights = 16;
+
+struct ForwardLightConstants {
+    std::array<LightRecord, maxForwardLights> lights;
+    uint32_t lightCount = 0;
+    uint32_t padding[3] = {0, 0, 0};
+};
+static_assert(sizeof(ForwardLightConstants) == 1040);
+static_assert(offsetof(ForwardLightConstants, lightCount) == 1024);
+
+using LightConstants = LightRecord;
+
+struct ShadowedLightConstants {
+    LightRecord light;
+    Matrix4x4 shadowMatrix;
+    float texelSize = 0.0f;
+    float2 shadowParams;
+    float farPlane = 0.0f;
+    float depthScale = 0.0f;
+    float depthOffset = 0.0f;
+    float padding[2] = {0.0f, 0.0f};
+};
+static_assert(sizeof(ShadowedLightConstants) == 160);
+static_assert(offsetof(ShadowedLightConstants, texelSize) == 128);
+static_assert(offsetof(ShadowedLightConstants, farPlane) == 140);
+
+struct CascadeConstants {
+    LightRecord light;
+    std::array<Matrix4x4, 16> shadowMatrices;
+    std::array<float, 16> cascadeFar;
+    std::array<uint32_t, 16> filterSizes;
+    std::array<float, 16> lightFarPlanes;
+    float texelSize = 0.0f;
+    uint32_t cascadeCount = 0;
+    float2 shadowParams;
+};
+static_assert(sizeof(CascadeConstants) == 1296);
+static_assert(offsetof(CascadeConstants, cascadeFar) == 1088);
+static_assert(offsetof(CascadeConstants, filterSizes) == 1152);
+static_assert(offsetof(CascadeConstants, lightFarPlanes) == 1216);
+static_assert(offsetof(CascadeConstants, texelSize) == 1280);
+
+struct PointShadowConstants {
+    LightRecord light;
+    std::array<Matrix4x4, 6> faceMatrices;
+    float texelSize = 0.0f;
+    float2 shadowParams;
+    float farPlane = 0.0f;
+    float depthScale = 0.0f;
+    float depthOffset = 0.0f;
+    float padding[2] = {0.0f, 0.0f};
+};
+static_assert(sizeof(PointShadowConstants) == 480);
+static_assert(offsetof(PointShadowConstants, texelSize) == 448);
+static_assert(offsetof(PointShadowConstants, farPlane) == 460);
+
+struct ProbeRecord {
+    float3 boxCentre;
+    float weight = 0.0f;
+    float3 boxExtents;
+    uint32_t used = 1;
+    float3 viewPosition;
+    float unused = 0.0f;
+    Matrix4x4 viewToBox;
+};
+static_assert(sizeof(ProbeRecord) == 112);
+
+struct ProbeConstants {
+    std::array<ProbeRecord, 8> probes;
+    uint32_t probeCount = 0;
+    uint32_t lastMipLevel = 0;
+    uint32_t padding[2] = {0, 0};
+};
+static_assert(sizeof(ProbeConstants) == 912);
+static_assert(offsetof(ProbeConstants, probeCount) == 896);
+
+LightRecord lightRecord(const LightComponent& light);
+
+// The light with its position and direction in view space, as every lighting shader reads it:
+// a directional light turns its direction, a point light carries its position, a spot light
+// both.
+LightRecord viewSpaceLight(const LightComponent& light, const Matrix4x4& view);
+
+} // namespace Vantor

@@ -1,0 +1,5 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#define FORWARD
+#define NORMAL_MAPPED
+#include "geometry_pixel.glsl"

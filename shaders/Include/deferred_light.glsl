@@ -1,0 +1,46 @@
+// One light over the whole G-buffer: define LIGHT_TYPE before including. Writes the diffuse
+// term to target 0 and the specular term to target 1 (both added up over the lights).
+#ifndef VANTOR_DEFERRED_LIGHT_GLSL
+#define VANTOR_DEFERRED_LIGHT_GLSL
+
+#include "binding_model.glsl"
+#include "gbuffer_encoding.glsl"
+#include "lighting.glsl"
+#include "view_constants.glsl"
+
+#define LIGHT_CONSTANTS_SLOT 10
+
+layout(std140, binding = CONSTANT_BUFFER(LIGHT_CONSTANTS_SLOT)) uniform LightConstants {
+    LightRecord light;
+}
+lightConstants;
+
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_NORMAL)) uniform sampler2D gNormalRoughness;
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_ALBEDO)) uniform sampler2D gAlbedo;
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_SPECULAR)) uniform sampler2D gSpecular;
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_DEPTH)) uniform sampler2D gDepth;
+
+layout(location = VARYING_TEXCOORD) in vec2 texCoord;
+layout(location = VARYING_VIEWRAY) in vec3 viewRay;
+layout(location = 0) out vec4 outDiffuse;
+layout(location = 1) out vec4 outSpecular;
+
+void main() {
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    float depth = texelFetch(gDepth, pixel, 0).r;
+    if (depth >= 1.0)
+        discard;
+    vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
+    Surface surface;
+    surface.position = viewPositionFromDepth(viewRay, depth);
+    surface.normal = decodeNormal(normalRoughness.xy);
+    surface.albedo = texelFetch(gAlbedo, pixel, 0).rgb;
+    surface.specular = texelFetch(gSpecular, pixel, 0).rgb;
+    surface.roughness = normalRoughness.z;
+    vec3 diffuse, specular;
+    shadeLight(lightConstants.light, LIGHT_TYPE, surface, diffuse, specular);
+    outDiffuse = vec4(diffuse, 0.0);
+    outSpecular = vec4(specular, 0.0);
+}
+
+#endif

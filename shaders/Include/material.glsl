@@ -1,0 +1,42 @@
+// The per-draw constants of the geometry passes and the material convention.
+//
+// Material rows: 0 diffuse tint and opacity; 1 specular colour and roughness; 2 emissive colour
+// and a flag; 3-6 a 4 x 4 texture-coordinate transform (tiling). Pixel texture slots: 0 diffuse
+// (multiplied by the tint), 3 normal map (normal-mapped programs). Textures are read through
+// the anisotropic sampler at sampler slot 10.
+#ifndef VANTOR_MATERIAL_GLSL
+#define VANTOR_MATERIAL_GLSL
+
+#include "binding_model.glsl"
+
+layout(std140, binding = CONSTANT_BUFFER(OBJECT_CONSTANTS_SLOT)) uniform ObjectConstants {
+    layout(row_major) mat4 worldViewProjection;
+    layout(row_major) mat4 previousWorldViewProjection;
+    layout(row_major) mat4 viewNormalMatrix;
+#ifdef SKINNED
+    vec4 boneRows[96 * 3];
+#endif
+}
+object;
+
+layout(std140, binding = CONSTANT_BUFFER(MATERIAL_CONSTANTS_SLOT)) uniform MaterialConstants {
+    vec4 diffuseOpacity;
+    vec4 specularRoughness;
+    vec4 emissiveFlag;
+    layout(row_major) mat4 textureTransform;
+}
+material;
+
+#define MATERIAL_SLOT_DIFFUSE 0
+#define MATERIAL_SLOT_NORMAL 3
+
+// Geometry-pass varyings.
+#define VARYING_GEOMETRY_TEXCOORD 0
+#define VARYING_GEOMETRY_NORMAL 1
+#define VARYING_GEOMETRY_CLIP 2
+#define VARYING_GEOMETRY_PREVIOUS_CLIP 3
+#define VARYING_GEOMETRY_TANGENT 4
+
+vec2 materialTexCoord(vec2 texCoord) { return (material.textureTransform * vec4(texCoord, 0.0, 1.0)).xy; }
+
+#endif
