@@ -190,6 +190,7 @@ TEST_F(TextOverlayGpuTest, BindingsThroughTheShadowReachTheContextAfterTheText) 
     setViewport(immediate(), width, height);
     bindCopy();
     immediate()->DrawIndexed(6, 0, 0);
+    immediate()->ClearState(); // bound views would keep the device alive past the test
     const std::vector<uint8_t> pixels = readBackBuffer();
     EXPECT_EQ(census(pixels, {0, 0, width, height}, {0, 0, 255, 255}).matching,
               int(width * height));
