@@ -85,13 +85,13 @@ void DemoScene1::queueStatusTexts() {
     TextOverlay& overlay = application.renderSystem->textOverlay;
     std::ostringstream roughness;
     roughness << "Floor Roughness: " << floorRoughness;
-    overlay.addText(roughness.str(), {1, 320}, {0, 0, 1, 1});
+    overlay.queueText({roughness.str(), {1, 320}, {0, 0, 1, 1}});
     if (cameras.empty())
         return;
     const float3& p = cameras.front()->position;
     std::ostringstream position;
     position << "Camera Position:  " << p.x << ", " << p.y << ", " << p.z << '\n';
-    overlay.addText(position.str(), {1, 240}, {0, 0, 1, 1});
+    overlay.queueText({position.str(), {1, 240}, {0, 0, 1, 1}});
 }
 
 bool DemoScene1::teardown() {

@@ -34,7 +34,7 @@ void EmptyScene::update(float dt) {
     const float4 colour{loadingBlend + grey, loadingBlend + grey, loadingBlend + grey, 1.0f};
     const float2 position{static_cast<float>(application.device.clientWidth) * 0.5f - 50.0f,
                           static_cast<float>(application.device.clientHeight) * 0.5f - 14.0f};
-    application.renderSystem->textOverlay.addText("L o a d i n g . . .", position, colour);
+    application.renderSystem->textOverlay.queueText({"L o a d i n g . . .", position, colour});
 }
 
 bool EmptyScene::teardown() {

@@ -54,7 +54,7 @@ bool VantorDemoApplication::initialize(void* instance) {
         log.logError("Error creating the physics system.");
         return false;
     }
-    renderSystem = std::make_unique<RenderSystem>(device, settings);
+    renderSystem = createRenderSystem(device, settings);
     if (!renderSystem) {
         log.logError("Error creating the render system.");
         return false;
@@ -158,7 +158,7 @@ void VantorDemoApplication::runFrame() {
 
     const uint32_t fps = frameTimer.framesPerSecond;
     const float4 colour = fps > 30 ? float4{0, 1, 0, 1} : float4{1, 0, 0, 1};
-    renderSystem->textOverlay.addText(statistics.takeText(fps, dt), {1, 1}, colour);
+    renderSystem->textOverlay.queueText({statistics.takeText(fps, dt), {1, 1}, colour});
 
     StageTimer renderTimer;
     renderSystem->renderFrame(*scene, dt);

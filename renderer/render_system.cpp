@@ -211,6 +211,11 @@ void Renderer::resize(uint32_t newWidth, uint32_t newHeight) {
 RenderSystem::RenderSystem(GraphicsDevice& device, const Settings& settings)
     : Renderer(device, settings), textOverlay(device) {}
 
+std::unique_ptr<RenderSystem> createRenderSystem(GraphicsDevice& device,
+                                                 const Settings& rendererSettings) {
+    return std::make_unique<RenderSystem>(device, rendererSettings);
+}
+
 void RenderSystem::renderFrame(Scene& scene, float frameTime) {
     for (BaseCamera* camera : scene.cameras) {
         RenderView view;
@@ -235,7 +240,7 @@ void RenderSystem::present() {
     immediate->RSSetViewports(1, &device->viewport);
     composite();
 
-    textOverlay.drawQueued();
+    textOverlay.drawQueuedText();
 
     device->present();
 }

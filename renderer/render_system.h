@@ -94,4 +94,8 @@ private:
     void present();
 };
 
+// The render system for the device: the renderer, then the text overlay.
+std::unique_ptr<RenderSystem> createRenderSystem(GraphicsDevice& device,
+                                                 const Settings& rendererSettings);
+
 } // namespace Vantor

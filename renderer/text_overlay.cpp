@@ -21,7 +21,7 @@ TextOverlay::TextOverlay(GraphicsDevice& graphicsDevice) : device(&graphicsDevic
 TextOverlay::~TextOverlay() = default;
 
 bool TextOverlay::loadFont(const std::string& path) {
-    if (std::ranges::any_of(fonts, [&](const auto& entry) { return entry.first == path; }))
+    if (font(path))
         return true;
     try {
         ID3D11Device* target = device ? device->device.get() : nullptr;
@@ -34,15 +34,22 @@ bool TextOverlay::loadFont(const std::string& path) {
     return true;
 }
 
-void TextOverlay::addText(std::string text, float2 position, float4 colour) {
-    if (hasFont())
-        queue.push_back({std::move(text), position, colour});
+const SpriteFont* TextOverlay::font(const std::string& path) const {
+    const auto found =
+        std::ranges::find_if(fonts, [&](const auto& entry) { return entry.first == path; });
+    return found == fonts.end() ? nullptr : found->second.get();
 }
 
-void TextOverlay::drawQueued() {
-    if (spriteBatch && !queue.empty())
+void TextOverlay::queueText(TextMessage message) {
+    if (hasFont())
+        entries.push_back(
+            {fonts.front().first, std::move(message.text), message.position, message.colour});
+}
+
+void TextOverlay::drawQueuedText() {
+    if (spriteBatch && !entries.empty())
         drawTexts();
-    queue.clear();
+    entries.clear();
     if (device && device->context.immediateContext) {
         device->context.immediateContext->ClearState();
         device->context.resetShadow();
@@ -50,11 +57,11 @@ void TextOverlay::drawQueued() {
 }
 
 void TextOverlay::drawTexts() {
-    const SpriteFont& drawingFont = *font();
     spriteBatch->setViewport(device->viewport);
     spriteBatch->begin();
-    for (const QueuedText& entry : queue)
-        drawingFont.drawString(*spriteBatch, entry.text, entry.position, entry.colour);
+    for (const TextEntry& entry : entries)
+        if (const SpriteFont* drawingFont = font(entry.fontKey))
+            drawingFont->drawString(*spriteBatch, entry.text, entry.position, entry.colour);
     spriteBatch->end();
 }
 

@@ -13,15 +13,24 @@ namespace Vantor {
 
 class GraphicsDevice;
 
+// A line of screen text: position in pixels from the top-left corner, RGBA colour.
+struct TextMessage {
+    std::string text;
+    float2 position;
+    float4 colour;
+};
+
+// A queued message with the font it is drawn in.
+struct TextEntry {
+    std::string fontKey;
+    std::string text;
+    float2 position;
+    float4 colour;
+};
+
 // Texts queued during a frame and drawn over it at the end of the frame.
 class TextOverlay {
 public:
-    struct QueuedText {
-        std::string text;
-        float2 position;
-        float4 colour;
-    };
-
     // Without a device: fonts are read but nothing is ever drawn.
     TextOverlay() = default;
     // Draws on the device's immediate context. Without its sprite batch (shaders missing) the
@@ -35,15 +44,16 @@ public:
     // cannot be read or is not a valid sprite font; nothing is drawn while no font is loaded.
     bool loadFont(const std::string& path);
     bool hasFont() const { return !fonts.empty(); }
-    // The font queued texts are drawn with: the first one loaded, null while there is none.
-    const SpriteFont* font() const { return fonts.empty() ? nullptr : fonts.front().second.get(); }
-    void addText(std::string text, float2 position, float4 colour);
+    // The font loaded under `path`, null when there is none.
+    const SpriteFont* font(const std::string& path) const;
+    // Queues the message in the first font loaded; ignored while no font is loaded.
+    void queueText(TextMessage message);
     // The texts queued since the last frame was drawn.
-    const std::vector<QueuedText>& queuedTexts() const { return queue; }
+    const std::vector<TextEntry>& queuedTexts() const { return entries; }
     // Draws the queued texts in queue order onto the render target bound on the immediate
     // context, in one sprite batch, and empties the queue. Afterwards the context is cleared and
     // its shadow reset, since the batch bound its state behind the shadow's back.
-    void drawQueued();
+    void drawQueuedText();
 
 private:
     void drawTexts();
@@ -52,7 +62,7 @@ private:
     std::unique_ptr<SpriteBatch> spriteBatch;
     // In load order, keyed by path.
     std::vector<std::pair<std::string, std::unique_ptr<SpriteFont>>> fonts;
-    std::vector<QueuedText> queue;
+    std::vector<TextEntry> entries;
 };
 
 } // namespace Vantor

@@ -189,42 +189,50 @@ bool layoutFeedsShader(const std::vector<LayoutAttribute>& attributes,
     return true;
 }
 
-bool isSamplerType(GLenum type) {
+// The texture target a sampler type reads, or 0 for a type that is not a sampler.
+GLenum samplerTarget(GLenum type) {
     switch (type) {
     case GL_SAMPLER_1D:
-    case GL_SAMPLER_2D:
-    case GL_SAMPLER_3D:
-    case GL_SAMPLER_CUBE:
     case GL_SAMPLER_1D_SHADOW:
-    case GL_SAMPLER_2D_SHADOW:
+        return GL_TEXTURE_1D;
     case GL_SAMPLER_1D_ARRAY:
-    case GL_SAMPLER_2D_ARRAY:
     case GL_SAMPLER_1D_ARRAY_SHADOW:
+        return GL_TEXTURE_1D_ARRAY;
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_2D:
+        return GL_TEXTURE_2D;
+    case GL_SAMPLER_2D_ARRAY:
     case GL_SAMPLER_2D_ARRAY_SHADOW:
+    case GL_INT_SAMPLER_2D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
+        return GL_TEXTURE_2D_ARRAY;
+    case GL_SAMPLER_3D:
+    case GL_INT_SAMPLER_3D:
+    case GL_UNSIGNED_INT_SAMPLER_3D:
+        return GL_TEXTURE_3D;
+    case GL_SAMPLER_CUBE:
     case GL_SAMPLER_CUBE_SHADOW:
+    case GL_INT_SAMPLER_CUBE:
+    case GL_UNSIGNED_INT_SAMPLER_CUBE:
+        return GL_TEXTURE_CUBE_MAP;
     case GL_SAMPLER_CUBE_MAP_ARRAY:
     case GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW:
+        return GL_TEXTURE_CUBE_MAP_ARRAY;
     case GL_SAMPLER_2D_MULTISAMPLE:
-    case GL_INT_SAMPLER_2D:
-    case GL_INT_SAMPLER_3D:
-    case GL_INT_SAMPLER_CUBE:
-    case GL_INT_SAMPLER_2D_ARRAY:
-    case GL_UNSIGNED_INT_SAMPLER_2D:
-    case GL_UNSIGNED_INT_SAMPLER_3D:
-    case GL_UNSIGNED_INT_SAMPLER_CUBE:
-    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
-        return true;
+        return GL_TEXTURE_2D_MULTISAMPLE;
     default:
-        return false;
+        return 0;
     }
 }
 
 // Texture unit t + 25 i is resource slot t read with sampler slot 0, 1 or 10 for i = 0, 1, 2.
-UnitUse unitUse(GLint unit) {
+UnitUse unitUse(GLint unit, GLenum target) {
     constexpr uint8_t samplerSlots[] = {0, 1, 10};
     const auto u = static_cast<GLuint>(unit);
     const GLuint group = std::min<GLuint>(u / 25, 2);
-    return {u, static_cast<uint8_t>(u % 25), samplerSlots[group]};
+    return {u, static_cast<uint8_t>(u % 25), samplerSlots[group], target};
 }
 
 std::vector<UnitUse> programUnits(GLuint program) {
@@ -236,12 +244,13 @@ std::vector<UnitUse> programUnits(GLuint program) {
         GLint values[4] = {};
         glGetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(i), 4, properties, 4,
                                nullptr, values);
-        if (values[3] != -1 || values[1] < 0 || !isSamplerType(static_cast<GLenum>(values[0])))
+        const GLenum target = samplerTarget(static_cast<GLenum>(values[0]));
+        if (values[3] != -1 || values[1] < 0 || target == 0)
             continue;
         for (GLint element = 0; element < std::max(1, values[2]); ++element) {
             GLint unit = 0;
             glGetUniformiv(program, values[1] + element, &unit);
-            units.push_back(unitUse(unit));
+            units.push_back(unitUse(unit, target));
         }
     }
     return units;

@@ -738,7 +738,10 @@ void ImmediateContext::applyTextureUnits(StageBindings& stage) {
         return;
     for (const UnitUse& use : stage.program->units) {
         const bool viewChanged = all || stage.dirtyViews.test(use.resourceSlot);
-        const ShaderResourceView* view = stage.views[use.resourceSlot].get();
+        // A view of another dimension than the shader samples reads as no view at all (zero),
+        // never as whatever texture of the sampled dimension an earlier draw left on the unit.
+        const ShaderResourceView* bound = stage.views[use.resourceSlot].get();
+        const ShaderResourceView* view = bound && bound->target == use.target ? bound : nullptr;
         if (viewChanged)
             gl(glBindTextureUnit, use.unit, view ? view->bindName : 0u);
         if (viewChanged || (stage.dirtySamplers & (1u << use.samplerSlot))) {

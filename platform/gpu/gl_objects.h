@@ -178,6 +178,7 @@ public:
     D3D11_SHADER_RESOURCE_VIEW_DESC desc;
     TextureStorage* storage = nullptr;
     GLuint bindName = 0; // the texture or texture view bound to units
+    GLenum target = GL_TEXTURE_2D;
     // Integer contents (stencil included) are complete in OpenGL only without filtering.
     bool integer = false;
 };
@@ -224,6 +225,7 @@ struct UnitUse {
     GLuint unit = 0;
     uint8_t resourceSlot = 0;
     uint8_t samplerSlot = 0;
+    GLenum target = GL_TEXTURE_2D; // what the shader's sampler reads
 };
 
 // A separable program of one stage, with the units it samples.

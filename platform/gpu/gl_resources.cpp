@@ -788,6 +788,7 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource,
     auto created =
         ComPtr<ShaderResourceView>::attach(new ShaderResourceView(*this, resource, desc));
     created->storage = storage;
+    created->target = range.target;
     created->integer = format->has(CapInteger);
     const GLenum internalFormat = viewInternalFormat(*storage, *format);
     const bool stencilView = format->has(CapStencilView);

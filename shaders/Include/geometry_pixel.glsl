@@ -11,6 +11,9 @@
 #include "view_constants.glsl"
 
 layout(binding = TEXTURE_UNIT_SAMPLER10(MATERIAL_SLOT_DIFFUSE)) uniform sampler2D diffuseMap;
+layout(binding = TEXTURE_UNIT_SAMPLER10(MATERIAL_SLOT_SPECULAR)) uniform sampler2D specularMap;
+layout(binding = TEXTURE_UNIT_SAMPLER10(MATERIAL_SLOT_ROUGHNESS)) uniform sampler2D roughnessMap;
+layout(binding = TEXTURE_UNIT_SAMPLER10(MATERIAL_SLOT_EMISSIVE)) uniform sampler2D emissiveMap;
 #ifdef NORMAL_MAPPED
 layout(binding = TEXTURE_UNIT_SAMPLER10(MATERIAL_SLOT_NORMAL)) uniform sampler2D normalMap;
 #endif
@@ -70,16 +73,18 @@ void main() {
         discard;
 #endif
     vec3 n = surfaceNormal();
-    float roughness = clamp(material.specularRoughness.w, 0.0, 1.0);
+    vec3 specular = texture(specularMap, texCoord).rgb;
+    float roughness = clamp(texture(roughnessMap, texCoord).r, 0.0, 1.0);
+    vec3 emissive = material.emissiveFlag.rgb + texture(emissiveMap, texCoord).rgb;
     vec2 velocity = screenVelocity(clipPosition, previousClipPosition);
 #ifdef FORWARD
     Surface surface;
     surface.position = pixelViewPosition();
     surface.normal = gl_FrontFacing ? n : -n;
     surface.albedo = diffuse.rgb;
-    surface.specular = material.specularRoughness.rgb;
+    surface.specular = specular;
     surface.roughness = roughness;
-    vec3 colour = material.emissiveFlag.rgb + diffuse.rgb * AMBIENT_LIGHT;
+    vec3 colour = emissive + diffuse.rgb * AMBIENT_LIGHT;
     for (uint i = 0u; i < min(forwardLights.lightCount, 16u); ++i) {
         int type = lightType(forwardLights.lights[i]);
         if (type < LIGHT_DIRECTIONAL || type > LIGHT_SPOT)
@@ -93,9 +98,9 @@ void main() {
 #else
     outNormalRoughness = vec4(encodeNormal(n), roughness, material.emissiveFlag.w);
     outAlbedo = vec4(diffuse.rgb, diffuse.a);
-    outSpecular = vec4(material.specularRoughness.rgb, 1.0);
+    outSpecular = vec4(specular, 1.0);
     outVelocity = vec4(velocity, 0.0, 0.0);
-    outEmissive = vec4(material.emissiveFlag.rgb, 0.0);
+    outEmissive = vec4(emissive, 0.0);
     outAmbientInput = vec4(diffuse.rgb, 1.0);
 #endif
 }

@@ -1,9 +1,15 @@
 // The per-draw constants of the geometry passes and the material convention.
 //
-// Material rows: 0 diffuse tint and opacity; 1 specular colour and roughness; 2 emissive colour
-// and a flag; 3-6 a 4 x 4 texture-coordinate transform (tiling). Pixel texture slots: 0 diffuse
-// (multiplied by the tint), 3 normal map (normal-mapped programs). Textures are read through
-// the anisotropic sampler at sampler slot 10.
+// Material rows: 0 diffuse tint and opacity; 1 specular colour and roughness as the engine keeps
+// them with the material record; 2 emissive colour and a flag (the subsurface mark); 3-6 a 4 x 4
+// texture-coordinate transform (tiling).
+// Pixel texture slots, read through the anisotropic sampler at sampler slot 10:
+//   0 diffuse, multiplied by the row 0 tint and opacity;
+//   1 specular colour, the reflectance at normal incidence (the texel is the value);
+//   2 roughness in the red channel (the texel is the value, so a one-texel grey texture sets it);
+//   3 normal map, read by the normal-mapped programs only;
+//   4 emissive, optional, added to the row 2 colour.
+// The slots after the list hold the environment probe or nothing; an unfilled slot reads zero.
 #ifndef VANTOR_MATERIAL_GLSL
 #define VANTOR_MATERIAL_GLSL
 
@@ -28,7 +34,10 @@ layout(std140, binding = CONSTANT_BUFFER(MATERIAL_CONSTANTS_SLOT)) uniform Mater
 material;
 
 #define MATERIAL_SLOT_DIFFUSE 0
+#define MATERIAL_SLOT_SPECULAR 1
+#define MATERIAL_SLOT_ROUGHNESS 2
 #define MATERIAL_SLOT_NORMAL 3
+#define MATERIAL_SLOT_EMISSIVE 4
 
 // Geometry-pass varyings.
 #define VARYING_GEOMETRY_TEXCOORD 0

@@ -1,6 +1,7 @@
 #include "demo/demo_scene1.h"
 #include "demo/empty_scene.h"
 #include "demo/vantor_demo_application.h"
+#include "support/screenshot_image.h"
 #include "support/test_application.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,9 @@ struct DemoScenes : ::testing::Test {
         gApplication = nullptr;
     }
 
-    std::vector<TextOverlay::QueuedText> takeTexts() {
+    std::vector<TextEntry> takeTexts() {
         auto texts = app->renderSystem->textOverlay.queuedTexts();
-        app->renderSystem->textOverlay.drawQueued();
+        app->renderSystem->textOverlay.drawQueuedText();
         return texts;
     }
 };
@@ -62,6 +63,39 @@ TEST_F(DemoScenes, LoadingTextFadesFromDarkGreyToWhiteInOneSecond) {
     EXPECT_FLOAT_EQ(takeTexts().back().colour.x, 1.0f);
     scene.update(0.5f); // falling again
     EXPECT_NEAR(takeTexts().back().colour.x, 0.55f, 1e-5f);
+}
+
+TEST_F(DemoScenes, ScreenshotShowsTheLoadingTextPulsingAtTheCentre) {
+    EmptyScene::loadingBlend = 0.0f;
+    EmptyScene::loadingRising = true;
+    EmptyScene scene(*app, 64);
+    ASSERT_TRUE(scene.initialize());
+    int shots = 0;
+    const auto frameShot = [&](float dt) {
+        scene.update(dt);
+        app->device.screenshotRequested = true;
+        app->renderSystem->renderFrame(scene, dt);
+        return loadImage(run.screenshotFolder() /
+                         ("screenshot_" + std::to_string(shots++) + ".png"));
+    };
+    const Image dark = frameShot(0.001f);
+    const Image bright = frameShot(0.998f);
+    ASSERT_NE(dark.pixels, nullptr);
+    ASSERT_NE(bright.pixels, nullptr);
+    ASSERT_EQ(bright.width, 800);
+
+    // The text starts at (350, 286); the rest of the empty scene is black.
+    const auto lit = [](int threshold) {
+        return [threshold](const stbi_uc* p) { return p[0] + p[1] + p[2] > 3 * threshold; };
+    };
+    const auto textArea = [](const Image& image, auto matches) {
+        return countPixels(image, 345, 280, 520, 310, matches);
+    };
+    EXPECT_GT(textArea(bright, lit(200)), 60) << "white at the top of the pulse";
+    EXPECT_GT(textArea(dark, lit(5)), 60) << "dark grey at the bottom";
+    EXPECT_EQ(textArea(dark, lit(100)), 0);
+    EXPECT_EQ(countPixels(bright, 0, 320, 800, 600, lit(5)), 0);
+    EXPECT_EQ(loggedErrorsIn(run / "vantor_output.log"), std::vector<std::string>{});
 }
 
 TEST_F(DemoScenes, FloorRoughnessStaysWithinZeroAndOne) {

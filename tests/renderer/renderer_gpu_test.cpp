@@ -4,6 +4,7 @@
 #include "assets/model.h"
 #include "assets/model_drawing.h"
 #include "assets/procedural_geometry.h"
+#include "assets/texture_cache.h"
 #include "cameras/base_camera.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
@@ -58,21 +59,24 @@ public:
         group.deferred = deferredGroup;
         group.materialConstants[0] = {1, 1, 1, 1};
         group.materialConstants[1] = {0.04f, 0.04f, 0.04f, 0.8f};
+        TextureCache& cache = device.textureCache();
+        group.textures[4] = {cache.getWhiteTexture(),
+                             cache.getTexture(DefaultTextures::specular, true),
+                             cache.getTexture(DefaultTextures::roughness, false)};
         materialGroupCount = 1;
     }
 
     uint32_t vertexCount() const override { return 24; } // the box's four corners per face
 
     void setTint(float4 tint) { materialGroups[0].materialConstants[0] = tint; }
+    std::vector<TextureBinding>& pixelTextures() { return materialGroups[0].textures[4]; }
     // A colour test's material: no specular highlight whitening the diffuse colour.
-    TestBox& matte(float4 tint) {
+    TestBox& matte(GraphicsDevice& device, float4 tint) {
         setTint(tint);
-        materialGroups[0].materialConstants[1] = {0, 0, 0, 0.8f};
+        pixelTextures()[1] = device.textureCache().getColorTexture(0, 0, 0);
         return *this;
     }
-    void setDiffuse(ID3D11ShaderResourceView* view) {
-        materialGroups[0].textures[4] = {TextureBinding{view, 1}};
-    }
+    void setDiffuse(ID3D11ShaderResourceView* view) { pixelTextures()[0] = {view, 1}; }
 
     void renderGBuffer(DeviceContext& context, EntityRecord& entity,
                        const RenderView& view) override {
@@ -158,7 +162,6 @@ protected:
                     uint32_t passMask = 16, bool skinned = false) {
         auto& box = boxes.emplace_back(
             std::make_unique<TestBox>(device(), extent, program, deferred, skinned));
-        box->setDiffuse(white.get());
         const EntityId id = scene.entityManager.createEntity();
         TransformComponent& transform = transforms.emplace_back();
         transform.world = Matrix3x4::translation(centre.x, centre.y, centre.z);
@@ -275,7 +278,7 @@ TEST_F(RendererTest, SpotLightLightsInsideItsConeOnly) {
 }
 
 TEST_F(RendererTest, LightAndMaterialColoursComeThrough) {
-    addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer).matte({0, 1, 1, 1});
+    addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer).matte(device(), {0, 1, 1, 1});
     addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 0, 1});
     const Colour lit = at(render(), {0, 0, -1});
     EXPECT_LT(lit[0], 1e-3f) << "the material takes no red";
@@ -284,8 +287,8 @@ TEST_F(RendererTest, LightAndMaterialColoursComeThrough) {
 }
 
 TEST_F(RendererTest, OpaqueGeometryHidesWhatIsBehindIt) {
-    addBox({0, 0, 2}, {3, 3, 1}, programs->gBuffer).matte({0, 1, 0, 1});
-    addBox({0, 0, 0}, {1, 1, 1}, programs->gBuffer).matte({1, 0, 0, 1});
+    addBox({0, 0, 2}, {3, 3, 1}, programs->gBuffer).matte(device(), {0, 1, 0, 1});
+    addBox({0, 0, 0}, {1, 1, 1}, programs->gBuffer).matte(device(), {1, 0, 0, 1});
     addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 4, 1});
     const std::vector<Colour> pixels = render();
     const Colour centre = at(pixels, {0, 0, -0.5f});
@@ -295,7 +298,7 @@ TEST_F(RendererTest, OpaqueGeometryHidesWhatIsBehindIt) {
 }
 
 TEST_F(RendererTest, TransparentForwardBoxBlendsOverTheOpaqueOne) {
-    addBox({0, 0, 2}, {3, 3, 1}, programs->gBuffer).matte({0, 1, 0, 1});
+    addBox({0, 0, 2}, {3, 3, 1}, programs->gBuffer).matte(device(), {0, 1, 0, 1});
     TestBox& glass = addBox({0, 0, 0}, {1, 1, 1}, programs->forwardBackFaces, false);
     glass.materialGroups[0].programs.push_back(&programs->forwardFrontFaces);
     glass.setTint({1, 0, 0, 0.5f});
@@ -328,19 +331,43 @@ TEST_F(RendererTest, NormalMapChangesTheShading) {
     // RGBA bytes in memory: a flat normal, and one turned along the surface.
     const auto flat = texture(device(), 1, {0xFFFF8080});
     const auto turned = texture(device(), 1, {0xFF8080FF});
-    TestBox& box = addBox({0, 0, 0}, {2, 2, 2}, programs->normalMapGBuffer).matte({1, 1, 1, 1});
-    auto& pixelTextures = box.materialGroups[0].textures[4];
-    pixelTextures = {{white.get(), 1}, {white.get(), 1}, {white.get(), 1}, {flat.get(), 2}};
+    TestBox& box =
+        addBox({0, 0, 0}, {2, 2, 2}, programs->normalMapGBuffer).matte(device(), {1, 1, 1, 1});
+    box.pixelTextures().push_back({flat.get(), 2});
     addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 4, 1});
     EXPECT_GT(brightness(at(render(), {0, 0, -1})), 2.0f) << "facing the light";
-    pixelTextures[3].view = turned.get();
+    box.pixelTextures()[3].view = turned.get();
     EXPECT_LT(brightness(at(render(), {0, 0, -1})), 0.05f) << "edge-on to the light";
+}
+
+TEST_F(RendererTest, SpecularRoughnessAndEmissiveComeFromTheirTextureSlots) {
+    TextureCache& cache = device().textureCache();
+    TestBox& box = addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer).matte(device(), {0, 0, 0, 1});
+    LightComponent& light = addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 4, 1});
+    const float3 faceCentre{0, 0, -1}; // lit and seen head-on: the peak of the highlight
+    EXPECT_LT(brightness(at(render(), faceCentre)), 1e-3f) << "black diffuse, black specular";
+
+    box.pixelTextures()[1] = cache.getWhiteTexture();
+    box.pixelTextures()[2] = cache.getGreyTexture(0.2f);
+    const float sharp = brightness(at(render(), faceCentre));
+    box.pixelTextures()[2] = cache.getGreyTexture(1.0f);
+    const float rough = brightness(at(render(), faceCentre));
+    EXPECT_GT(rough, 0.1f);
+    EXPECT_GT(sharp, 10 * rough) << "a smooth surface concentrates the highlight";
+
+    // Emissive light needs no light source; slot 3 (the normal map) is not read by this program.
+    light.colour = {0, 0, 0, 0};
+    box.pixelTextures().push_back(cache.getTexture(DefaultTextures::normal, false));
+    box.pixelTextures().push_back(cache.getColorTexture(0, 255, 0));
+    const Colour glow = at(render(), faceCentre);
+    EXPECT_NEAR(glow[1], 1.0f, 0.01f);
+    EXPECT_LT(glow[0] + glow[2], 1e-3f);
 }
 
 TEST_F(RendererTest, SkinnedModelMovesWithItsPalette) {
     addBox({0, 0, 0}, {1, 1, 1}, programs->skinnedNormalMapGBuffer, true, 16u, true)
-        .materialGroups[0]
-        .textures[4] = {{white.get(), 1}, {white.get(), 1}, {white.get(), 1}, {white.get(), 1}};
+        .pixelTextures()
+        .push_back({white.get(), 1});
     // A white normal map reads as (1, 1, 1): tilted, but still toward the light.
     addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 4, 1});
     EXPECT_GT(brightness(at(render(), {0, 0, -0.5f})), 0.3f) << "bind pose without animation";
@@ -417,7 +444,7 @@ TEST_F(RendererTest, LightPassLoadsEveryProgramAndFollowsItsSwitches) {
 }
 
 TEST_F(RendererTest, FrameCompositesTheLastCameraViewOntoTheBackBuffer) {
-    addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer).matte({1, 1, 1, 1});
+    addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer).matte(device(), {1, 1, 1, 1});
     addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 4, 1});
     RenderSystem system(device(), application.settings);
     const auto backBufferCentre = [&] {

@@ -99,11 +99,11 @@ TEST_F(TextOverlayGpuTest, TextAppearsAtItsPositionInItsColour) {
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << "at " << test.position.x << ", " << test.position.y);
         clearBackBuffer();
-        overlay.addText("HM", test.position, test.colour);
-        overlay.drawQueued();
+        overlay.queueText({"HM", test.position, test.colour});
+        overlay.drawQueuedText();
         EXPECT_TRUE(overlay.queuedTexts().empty());
-        const Census found =
-            census(readBackBuffer(), boxOf(*overlay.font(), "HM", test.position), test.expected);
+        const Census found = census(
+            readBackBuffer(), boxOf(*overlay.font(fontPath), "HM", test.position), test.expected);
         EXPECT_GT(found.matching, 10);
         EXPECT_FALSE(found.litOutside);
     }
@@ -112,9 +112,9 @@ TEST_F(TextOverlayGpuTest, TextAppearsAtItsPositionInItsColour) {
 TEST_F(TextOverlayGpuTest, LaterTextIsDrawnOverEarlierText) {
     TextOverlay overlay(device);
     ASSERT_TRUE(overlay.loadFont(fontPath));
-    overlay.addText("HM", {4, 4}, {1, 0, 0, 1});
-    overlay.addText("HM", {4, 4}, {0, 0, 1, 1});
-    overlay.drawQueued();
+    overlay.queueText({"HM", {4, 4}, {1, 0, 0, 1}});
+    overlay.queueText({"HM", {4, 4}, {0, 0, 1, 1}});
+    overlay.drawQueuedText();
     // Where both glyphs cover a pixel equally, blue over red leaves more blue than red; red
     // over blue would leave more red.
     const std::vector<uint8_t> pixels = readBackBuffer();
@@ -134,9 +134,9 @@ TEST_F(TextOverlayGpuTest, GlyphsBeyondOneDrawAreDrawnToo) {
     ASSERT_TRUE(overlay.loadFont(fontPath));
     // A first line of more glyphs than one draw takes, mostly off the target, then one more.
     const std::string text = std::string(SpriteBatch::maxSpritesPerDraw, 'H') + "\nM";
-    overlay.addText(text, {1, 1}, {0, 1, 0, 1});
-    overlay.drawQueued();
-    const float spacing = overlay.font()->lineSpacing();
+    overlay.queueText({text, {1, 1}, {0, 1, 0, 1}});
+    overlay.drawQueuedText();
+    const float spacing = overlay.font(fontPath)->lineSpacing();
     const Box secondLine{0, UINT(1 + spacing), 24, UINT(1 + 2 * spacing)};
     std::vector<uint8_t> pixels = readBackBuffer();
     int lit = 0;
@@ -148,9 +148,9 @@ TEST_F(TextOverlayGpuTest, GlyphsBeyondOneDrawAreDrawnToo) {
 
 TEST_F(TextOverlayGpuTest, NothingIsDrawnWithoutAFont) {
     TextOverlay overlay(device);
-    overlay.addText("HM", {1, 1}, {1, 1, 1, 1});
+    overlay.queueText({"HM", {1, 1}, {1, 1, 1, 1}});
     EXPECT_TRUE(overlay.queuedTexts().empty());
-    overlay.drawQueued();
+    overlay.drawQueuedText();
     const Census found = census(readBackBuffer(), {0, 0, 0, 0}, {0, 0, 0, 0});
     EXPECT_FALSE(found.litOutside);
 }
@@ -183,8 +183,8 @@ TEST_F(TextOverlayGpuTest, BindingsThroughTheShadowReachTheContextAfterTheText) 
                                 quad.layout.get(), D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     };
     bindCopy();
-    overlay.addText("HM", {1, 1}, {0, 1, 0, 1});
-    overlay.drawQueued();
+    overlay.queueText({"HM", {1, 1}, {0, 1, 0, 1}});
+    overlay.drawQueuedText();
 
     clearBackBuffer();
     setViewport(immediate(), width, height);

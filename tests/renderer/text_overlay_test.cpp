@@ -17,12 +17,12 @@ TEST(TextOverlayTest, LoadsTheFontOncePerPath) {
     TestApplication application;
     TextOverlay overlay;
     ASSERT_TRUE(overlay.loadFont(fontPath));
-    const SpriteFont* loaded = overlay.font();
+    const SpriteFont* loaded = overlay.font(fontPath);
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->containsCharacter(U'A'));
 
     EXPECT_TRUE(overlay.loadFont(fontPath));
-    EXPECT_EQ(overlay.font(), loaded);
+    EXPECT_EQ(overlay.font(fontPath), loaded);
     EXPECT_TRUE(application.loggedErrors().empty());
 }
 
@@ -37,12 +37,12 @@ TEST(TextOverlayTest, UnreadableFontsFailWithAnErrorLineAndQueueNothing) {
     EXPECT_FALSE(overlay.loadFont(notAFont));
     EXPECT_FALSE(overlay.loadFont(absent));
     EXPECT_FALSE(overlay.hasFont());
-    EXPECT_EQ(overlay.font(), nullptr);
+    EXPECT_EQ(overlay.font(notAFont), nullptr);
     EXPECT_EQ(application.loggedErrors(),
               (std::vector<std::string>{"Unable to load font:  " + notAFont,
                                         "Unable to load font:  " + absent}));
 
-    overlay.addText("ignored", {1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+    overlay.queueText({"ignored", {1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}});
     EXPECT_TRUE(overlay.queuedTexts().empty());
 }
 
@@ -50,13 +50,14 @@ TEST(TextOverlayTest, QueuedTextsStayInOrderUntilDrawn) {
     TestApplication application;
     TextOverlay overlay;
     ASSERT_TRUE(overlay.loadFont(fontPath));
-    overlay.addText("first", {1.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
-    overlay.addText("second", {1.0f, 20.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    overlay.queueText({"first", {1.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}});
+    overlay.queueText({"second", {1.0f, 20.0f}, {1.0f, 0.0f, 0.0f, 1.0f}});
     ASSERT_EQ(overlay.queuedTexts().size(), 2u);
     EXPECT_EQ(overlay.queuedTexts()[0].text, "first");
     EXPECT_EQ(overlay.queuedTexts()[1].text, "second");
+    EXPECT_EQ(overlay.queuedTexts()[1].fontKey, fontPath) << "drawn in the first font loaded";
 
-    overlay.drawQueued();
+    overlay.drawQueuedText();
     EXPECT_TRUE(overlay.queuedTexts().empty());
 }
 

@@ -55,7 +55,7 @@ protected:
 
     // Samples `view` with a test shader at the given coordinates, into a 1 x 1 float target.
     std::array<float, 4> sample(ID3D11ShaderResourceView* view, const std::string& shader,
-                                std::array<float, 4> coordinates) {
+                                std::array<float, 4> coordinates, bool unbindAfter = true) {
         auto pixelShader = loadPixelShader(device(), "Shaders/Test/" + shader + ".cso");
         ID3D11RenderTargetView* target = readTargetView.get();
         context()->OMSetRenderTargets(1, &target, nullptr);
@@ -66,8 +66,10 @@ protected:
         context()->PSSetShader(pixelShader.get(), nullptr, 0);
         bindQuad(context(), quad);
         context()->DrawIndexed(6, 0, 0);
-        ID3D11ShaderResourceView* none = nullptr;
-        context()->PSSetShaderResources(0, 1, &none);
+        if (unbindAfter) {
+            ID3D11ShaderResourceView* none = nullptr;
+            context()->PSSetShaderResources(0, 1, &none);
+        }
         return readFloatTexture(device(), context(), readTarget.get()).at(0);
     }
 
@@ -105,6 +107,22 @@ TEST_F(ViewTest, EachCubeFaceIsReadInItsDirection) {
     for (UINT face = 0; face < 6; ++face)
         expectColour(sample(cubeView.get(), "SampleCube_PS", directions[face]),
                      {float(face) / 8.0f, 0.5f, 0, 1});
+}
+
+TEST_F(ViewTest, AViewOfAnotherDimensionThanTheShaderSamplesReadsZero) {
+    auto flat = createTexture2D(device(), size, size, DXGI_FORMAT_R16G16B16A16_FLOAT,
+                                D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
+    drawColour(createRenderTargetView(device(), flat.get()).get(), size, size,
+               {0.25f, 0.5f, 0.75f, 1});
+    auto cube = createTexture2D(device(), size, size, DXGI_FORMAT_R16G16B16A16_FLOAT,
+                                D3D11_BIND_SHADER_RESOURCE, 1, 6, D3D11_RESOURCE_MISC_TEXTURECUBE);
+    auto flatView = createShaderResourceView(device(), flat.get());
+    auto cubeView = createShaderResourceView(device(), cube.get());
+    expectColour(sample(flatView.get(), "SampleScaled_PS", {1, 1, 0, 0}, false),
+                 {0.25f, 0.5f, 0.75f, 1});
+    // The cube view replaces the flat one directly: the 2D sampler must not keep reading it.
+    const auto read = sample(cubeView.get(), "SampleScaled_PS", {1, 1, 0, 0});
+    EXPECT_EQ(read[0] + read[1] + read[2], 0.0f);
 }
 
 TEST_F(ViewTest, EachVolumeSliceHoldsWhatWasDrawnIntoIt) {
