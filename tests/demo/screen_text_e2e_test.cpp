@@ -1,4 +1,5 @@
-// The headless demo's screenshot shows the statistics text in the top-left corner.
+// The demo's screenshot, headless and in a window, shows the statistics text in the top-left
+// corner.
 
 #include "support/screenshot_image.h"
 #include "support/test_application.h"
@@ -7,11 +8,14 @@
 
 using namespace Vantor::Testing;
 
-TEST(ScreenText, ScreenshotShowsTheStatisticsInTheTopLeftCorner) {
+class ScreenText : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ScreenText, ScreenshotShowsTheStatisticsInTheTopLeftCorner) {
+    const bool windowed = GetParam();
     RunFolder run;
     writeFile(run / "keys.txt", "3 down 0x78\n4 up 0x78\n");
-    const auto result =
-        run.runDemo("--headless --frames 8 --fixed-dt 0.02 --input keys.txt", false);
+    const std::string arguments = "--frames 8 --fixed-dt 0.02 --input keys.txt";
+    const auto result = run.runDemo(windowed ? arguments : "--headless " + arguments, windowed);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(loggedErrorsIn(run / "vantor_output.log"), std::vector<std::string>{});
     const Image shot = loadImage(run.screenshotFolder() / "screenshot_0.png");
@@ -30,3 +34,6 @@ TEST(ScreenText, ScreenshotShowsTheStatisticsInTheTopLeftCorner) {
                           statisticsColour),
               0);
 }
+
+INSTANTIATE_TEST_SUITE_P(HeadlessAndWindowed, ScreenText, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Windowed" : "Headless"; });
