@@ -75,7 +75,7 @@ void main() {
     vec3 n = surfaceNormal();
     vec3 specular = texture(specularMap, texCoord).rgb;
     float roughness = clamp(texture(roughnessMap, texCoord).r, 0.0, 1.0);
-    vec3 emissive = material.emissiveFlag.rgb + texture(emissiveMap, texCoord).rgb;
+    vec3 emissive = material.emissiveFlag.rgb * diffuse.rgb + texture(emissiveMap, texCoord).rgb;
     vec2 velocity = screenVelocity(clipPosition, previousClipPosition);
 #ifdef FORWARD
     Surface surface;

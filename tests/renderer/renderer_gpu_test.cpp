@@ -362,6 +362,14 @@ TEST_F(RendererTest, SpecularRoughnessAndEmissiveComeFromTheirTextureSlots) {
     const Colour glow = at(render(), faceCentre);
     EXPECT_NEAR(glow[1], 1.0f, 0.01f);
     EXPECT_LT(glow[0] + glow[2], 1e-3f);
+
+    // Row 2 emission glows in the diffuse colour.
+    box.pixelTextures().pop_back();
+    box.setTint({1, 0, 0, 1});
+    box.materialGroups[0].materialConstants[2] = {3, 3, 3, 0};
+    const Colour red = at(render(), faceCentre);
+    EXPECT_NEAR(red[0], 3.0f, 0.05f);
+    EXPECT_LT(red[1] + red[2], 1e-3f);
 }
 
 TEST_F(RendererTest, SkinnedModelMovesWithItsPalette) {
