@@ -30,9 +30,16 @@ void main() {
     float depth = texelFetch(gDepth, pixel, 0).r;
     if (depth >= 1.0)
         discard;
-    vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
     Surface surface;
     surface.position = viewPositionFromDepth(viewRay, depth);
+#if LIGHT_TYPE != LIGHT_DIRECTIONAL
+    // Beyond its range a point or spot light adds nothing: skip the G-buffer reads and shading.
+    vec3 toLight = lightConstants.light.positionRange.xyz - surface.position;
+    float range = lightConstants.light.positionRange.w;
+    if (dot(toLight, toLight) >= range * range)
+        discard;
+#endif
+    vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
     surface.normal = decodeNormal(normalRoughness.xy);
     surface.albedo = texelFetch(gAlbedo, pixel, 0).rgb;
     surface.specular = texelFetch(gSpecular, pixel, 0).rgb;
