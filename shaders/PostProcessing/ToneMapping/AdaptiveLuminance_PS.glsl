@@ -1,0 +1,26 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#include "binding_model.glsl"
+#include "tone_mapping.glsl"
+
+// The adapted luminance of this frame: the previous frame's value moved a fixed share of the
+// way towards the scene's current geometric mean luminance.
+layout(binding = TEXTURE_UNIT(0)) uniform sampler2D logLuminance;
+layout(binding = TEXTURE_UNIT(1)) uniform sampler2D previousAdapted;
+layout(location = 0) out vec4 adapted;
+
+// Share of the remaining gap closed per frame.
+const float adaptationRate = 0.04;
+
+void main() {
+    const float average =
+        clamp(exp(texelFetch(logLuminance, ivec2(0), lastMipLevel).r), minimumLuminance,
+              maximumLuminance);
+    float previous = texelFetch(previousAdapted, ivec2(0), 0).r;
+    // After construction or a resize the previous texture holds whatever the driver left in
+    // it: anything that is not a positive finite luminance starts the adaptation afresh.
+    if (!(previous > 0.0) || isinf(previous) || isnan(previous))
+        previous = average;
+    const float value = previous + (average - previous) * adaptationRate;
+    adapted = vec4(value, value, value, 1.0);
+}
