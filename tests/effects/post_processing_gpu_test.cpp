@@ -273,7 +273,8 @@ TEST_F(PostProcessingTest, ChainHoldsToneMappingExactlyWhenItsSwitchIsSet) {
     const std::vector<Colour> pixels = read(target);
     ASSERT_EQ(pixels.size(), 48u * 32u);
     expectToneMapped(pixels);
-    EXPECT_GT(pixels[0][0], 0.1f);
+    EXPECT_GT(pixels[0][0], 0.1f) << "a uniform image adapted to is a mid-tone";
+    EXPECT_LT(pixels[0][0], 0.4f);
 }
 
 class NoContentScene : public Scene {
