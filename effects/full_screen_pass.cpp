@@ -6,7 +6,9 @@
 
 namespace Vantor {
 
-void FullScreenQuadView::bind(DeviceContext& context) const { context.bindMesh(*this); }
+void FullScreenQuadView::bind(DeviceContext& context) const {
+    context.bindMesh(*this);
+}
 
 void FullScreenQuadView::draw(DeviceContext& context) const {
     context.immediateContext->DrawIndexed(indexCount, 0, 0);

@@ -17,9 +17,8 @@ class GraphicsDevice;
 struct FullScreenQuadView {
     // Any mesh record with the fields DeviceContext::bindMesh reads and an index count.
     template <class Mesh> static FullScreenQuadView of(const Mesh& mesh) {
-        return {raw(mesh.vertexBuffer), mesh.vertexStride, raw(mesh.indexBuffer),
-                mesh.indexFormat,       raw(mesh.inputLayout), mesh.topology,
-                mesh.indexCount};
+        return {raw(mesh.vertexBuffer), mesh.vertexStride, raw(mesh.indexBuffer), mesh.indexFormat,
+                raw(mesh.inputLayout),  mesh.topology,     mesh.indexCount};
     }
 
     void bind(DeviceContext& context) const;

@@ -15,9 +15,13 @@ PostProcessingChain::PostProcessingChain(GraphicsDevice& device, const Settings&
     setAntialiasing(settings.enableAntialiasing);
 }
 
-void PostProcessingChain::setMotionBlur(bool enable) { enableMotionBlur = enable; }
+void PostProcessingChain::setMotionBlur(bool enable) {
+    enableMotionBlur = enable;
+}
 
-void PostProcessingChain::setLensFlare(bool enable) { enableLensFlare = enable; }
+void PostProcessingChain::setLensFlare(bool enable) {
+    enableLensFlare = enable;
+}
 
 void PostProcessingChain::setToneMapping(bool enable) {
     enableToneMapping = enable;
@@ -26,9 +30,13 @@ void PostProcessingChain::setToneMapping(bool enable) {
         toneMapping = std::make_unique<ToneMapping>(*device, width, height, quad);
 }
 
-void PostProcessingChain::setBloom(bool enable) { enableBloom = enable; }
+void PostProcessingChain::setBloom(bool enable) {
+    enableBloom = enable;
+}
 
-void PostProcessingChain::setAntialiasing(bool enable) { enableAntialiasing = enable; }
+void PostProcessingChain::setAntialiasing(bool enable) {
+    enableAntialiasing = enable;
+}
 
 void PostProcessingChain::resize(uint32_t newWidth, uint32_t newHeight) {
     width = newWidth;

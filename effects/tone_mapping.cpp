@@ -39,7 +39,9 @@ void setInputs(DeviceContext& context, ID3D11ShaderResourceView* slot0,
     context.setPixelShaderResources(0, 2, views);
 }
 
-void unbindInputs(DeviceContext& context) { setInputs(context, nullptr, nullptr); }
+void unbindInputs(DeviceContext& context) {
+    setInputs(context, nullptr, nullptr);
+}
 
 } // namespace
 
@@ -57,12 +59,12 @@ uint32_t luminanceDimension(uint32_t n) {
 
 ToneMapping::ToneMapping(GraphicsDevice& device, uint32_t width, uint32_t height,
                          const FullScreenQuadView& quad)
-    : logLuminanceProgram(fullScreenProgram(
-          device, texturedVertexShader,
-          "Shaders/Core/PostProcessing/ToneMapping/LogLuminance_PS.cso")),
-      adaptationProgram(fullScreenProgram(
-          device, fullScreenVertexShader,
-          "Shaders/Core/PostProcessing/ToneMapping/AdaptiveLuminance_PS.cso")),
+    : logLuminanceProgram(
+          fullScreenProgram(device, texturedVertexShader,
+                            "Shaders/Core/PostProcessing/ToneMapping/LogLuminance_PS.cso")),
+      adaptationProgram(
+          fullScreenProgram(device, fullScreenVertexShader,
+                            "Shaders/Core/PostProcessing/ToneMapping/AdaptiveLuminance_PS.cso")),
       toneMapProgram(fullScreenProgram(device, fullScreenVertexShader,
                                        "Shaders/Core/PostProcessing/ToneMapping/ToneMap_PS.cso")),
       copyProgram(fullScreenProgram(device, fullScreenVertexShader,
@@ -129,8 +131,7 @@ void ToneMapping::adaptLuminance(DeviceContext& context) {
     RenderTexture& output = adaptedLuminance[currentAdapted];
     RenderTexture& previous = adaptedLuminance[currentAdapted ^ 1];
     clear(context, output.renderTargetView.get());
-    setInputs(context, luminanceTarget.shaderResourceView.get(),
-              previous.shaderResourceView.get());
+    setInputs(context, luminanceTarget.shaderResourceView.get(), previous.shaderResourceView.get());
     drawInto(context, output.renderTargetView.get(), adaptationViewport, adaptationProgram);
     unbindInputs(context);
 }

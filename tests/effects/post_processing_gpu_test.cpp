@@ -24,7 +24,9 @@ namespace {
 constexpr uint32_t size = 64;
 using Colour = std::array<float, 4>;
 
-Colour grey(float value) { return {value, value, value, 1.0f}; }
+Colour grey(float value) {
+    return {value, value, value, 1.0f};
+}
 
 class PostProcessingTest : public ::testing::Test {
 protected:
@@ -89,8 +91,7 @@ protected:
     }
 
     std::vector<Colour> read(const RenderTexture& texture) {
-        const RenderTexture readable(texture.width, texture.height,
-                                     DXGI_FORMAT_R32G32B32A32_FLOAT);
+        const RenderTexture readable(texture.width, texture.height, DXGI_FORMAT_R32G32B32A32_FLOAT);
         copy(texture.shaderResourceView.get(), readable);
         ComPtr<ID3D11Resource> resource;
         readable.renderTargetView->GetResource(resource.put());
@@ -126,9 +127,9 @@ void expectToneMapped(const std::vector<Colour>& pixels) {
 
 TEST(LuminanceDimension, IsTheLargestPowerOfTwoBelowTheSideUpTo2048) {
     const std::pair<uint32_t, uint32_t> cases[] = {
-        {0, 1},    {1, 1},    {2, 1},       {3, 2},       {4, 2},    {5, 4},   {8, 4},
-        {9, 8},    {600, 512}, {720, 512},  {1024, 512},  {1080, 1024}, {2048, 1024},
-        {2049, 2048}, {5000, 2048}};
+        {0, 1},      {1, 1},       {2, 1},       {3, 2},       {4, 2},
+        {5, 4},      {8, 4},       {9, 8},       {600, 512},   {720, 512},
+        {1024, 512}, {1080, 1024}, {2048, 1024}, {2049, 2048}, {5000, 2048}};
     for (const auto& [n, side] : cases)
         EXPECT_EQ(luminanceDimension(n), side) << "n = " << n;
 }
@@ -142,9 +143,9 @@ TEST_F(PostProcessingTest, ResizeBuildsTheLuminanceChainForTheSmallerSide) {
     struct Case {
         uint32_t width, height, side, lastMipLevel;
     };
-    for (const Case& c : {Case{1920, 1080, 1024, 10}, Case{1280, 720, 512, 9},
-                          Case{1024, 2000, 512, 9}, Case{4, 3, 2, 1}, Case{2, 7, 1, 0},
-                          Case{1, 1, 1, 0}}) {
+    for (const Case& c :
+         {Case{1920, 1080, 1024, 10}, Case{1280, 720, 512, 9}, Case{1024, 2000, 512, 9},
+          Case{4, 3, 2, 1}, Case{2, 7, 1, 0}, Case{1, 1, 1, 0}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         toneMapping.resize(c.width, c.height);
         EXPECT_EQ(toneMapping.lastMipLevel, c.lastMipLevel);
