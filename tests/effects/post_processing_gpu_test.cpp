@@ -190,6 +190,21 @@ TEST_F(PostProcessingTest, BrightImageComesOutBelowOneInTheSameOrder) {
     EXPECT_GT(pixels[row * size + size - 1][0], 0.8f);
 }
 
+TEST_F(PostProcessingTest, UnlitBackgroundDoesNotWashOutTheLitPart) {
+    // Three quarters black, as around a few lit objects against an empty background.
+    RenderTexture target = viewTarget(image(size, size, [](uint32_t x, uint32_t) {
+                                          return grey(x < size / 4 ? 4.0f : 0.0f);
+                                      }).get());
+    ToneMapping toneMapping(device(), size, size, quadView());
+    toneMapping.render(context(), target);
+
+    const std::vector<Colour> pixels = read(target);
+    expectToneMapped(pixels);
+    EXPECT_GT(pixels[0][0], 0.1f);
+    EXPECT_LT(pixels[0][0], 0.4f) << "exposed for the lit pixels, not for the black ones";
+    EXPECT_EQ(pixels[size - 1][0], 0.0f);
+}
+
 TEST_F(PostProcessingTest, ConsecutiveFramesWriteTheAdaptedPairInTurnEachReadingTheOther) {
     const ComPtr<ID3D11ShaderResourceView> halfGrey = uniformImage(0.5f);
     RenderTexture target = viewTarget(halfGrey.get());

@@ -12,10 +12,19 @@ layout(location = 0) out vec4 adapted;
 // Share of the remaining gap closed per frame.
 const float adaptationRate = 0.04;
 
+// Below this share of lit pixels the scene counts as black.
+const float minimumLitShare = 1.0e-4;
+
+// The geometric mean luminance of the lit pixels, or minimumLuminance when there are none.
+float sceneAverage() {
+    const vec2 mean = texelFetch(logLuminance, ivec2(0), lastMipLevel).rg;
+    if (!(mean.g >= minimumLitShare))
+        return minimumLuminance;
+    return clamp(exp(mean.r / mean.g), minimumLuminance, maximumLuminance);
+}
+
 void main() {
-    const float average =
-        clamp(exp(texelFetch(logLuminance, ivec2(0), lastMipLevel).r), minimumLuminance,
-              maximumLuminance);
+    const float average = sceneAverage();
     float previous = texelFetch(previousAdapted, ivec2(0), 0).r;
     // After construction or a resize the previous texture holds whatever the driver left in
     // it: anything that is not a positive finite luminance starts the adaptation afresh.

@@ -14,8 +14,9 @@ layout(std140, binding = CONSTANT_BUFFER(0)) uniform ToneMappingConstants {
     float linearWhite;
 };
 
-// Keeps the logarithm of black finite; also the darkest luminance the adaptation can reach.
-const float minimumLuminance = 1.0e-4;
+// Pixels darker than this are left out of the scene average: unlit background would otherwise
+// drag the exposure up until everything lit is white. Also the darkest adapted luminance.
+const float minimumLuminance = 1.0e-3;
 // The largest value a half-float target holds: brighter (or infinite) input counts as this.
 const float maximumLuminance = 65504.0;
 
