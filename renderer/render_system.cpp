@@ -116,6 +116,7 @@ Renderer::Renderer(GraphicsDevice& device, const Settings& settings)
       fullScreenQuad(std::make_unique<FullScreenQuad>(device)),
       gBuffer(width, height), viewport{0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f},
       lightPass(device, settings, width, height, *fullScreenQuad),
+      postProcessing(device, settings, FullScreenQuadView::of(*fullScreenQuad)),
       compositeProgram(buildCompositeProgram(device)),
       anisotropyLevel(anisotropyLevelFromSetting(settings.anisotropyLevel)),
       deferredEnabled(settings.enableDeferredRendering),
@@ -181,6 +182,7 @@ void Renderer::renderView(RenderView& view) {
     lightPass.render(view, *view.gBuffer);
     if (forwardEnabled)
         forwardPass(view);
+    postProcessing.render(device->context, *view.target);
     candidates.clear();
     visible.clear();
 }
@@ -206,6 +208,7 @@ void Renderer::resize(uint32_t newWidth, uint32_t newHeight) {
     gBuffer = GBuffer(width, height);
     viewport = {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
     lightPass.resize(width, height);
+    postProcessing.resize(width, height);
 }
 
 RenderSystem::RenderSystem(GraphicsDevice& device, const Settings& settings)

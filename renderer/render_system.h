@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assets/renderable.h"
+#include "effects/post_processing_chain.h"
 #include "graphics/pass_program.h"
 #include "renderer/full_screen_quad.h"
 #include "renderer/g_buffer.h"
@@ -41,7 +42,7 @@ ViewConstants makeViewConstants(const BaseCamera& camera, uint32_t width, uint32
                                 float frameTime, uint32_t environmentMipLevel);
 
 // Renders views: gathers, culls, queues and sorts the renderables of a scene, fills the
-// G-buffer, lights it and draws the forward geometry over the lit image.
+// G-buffer, lights it, draws the forward geometry over the lit image and post-processes it.
 class Renderer {
 public:
     Renderer(GraphicsDevice& device, const Settings& settings);
@@ -60,6 +61,7 @@ public:
     GBuffer gBuffer;
     D3D11_VIEWPORT viewport{};
     LightPass lightPass;
+    PostProcessingChain postProcessing;
     PassProgram compositeProgram;
     RenderQueue deferredQueue;
     RenderQueue backgroundQueue;

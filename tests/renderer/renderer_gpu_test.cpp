@@ -138,6 +138,8 @@ protected:
         ASSERT_TRUE(application.start());
         application.settings.enableAmbientLight = false;
         application.settings.enableAmbientOcclusion = false;
+        // The checks below read linear light values.
+        application.settings.enableToneMapping = false;
         programs = std::make_unique<MaterialPrograms>(device());
         white = texture(device(), 1, {0xFFFFFFFF});
         camera.setProjection(float(M_PI) / 4, float(size), float(size), 0.1f, 100.0f);

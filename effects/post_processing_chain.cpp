@@ -1,0 +1,53 @@
+#include "effects/post_processing_chain.h"
+
+#include "app/settings.h"
+#include "graphics/graphics_device.h"
+
+namespace Vantor {
+
+PostProcessingChain::PostProcessingChain(GraphicsDevice& device, const Settings& settings,
+                                         const FullScreenQuadView& quad)
+    : device(&device), width(device.clientWidth), height(device.clientHeight), quad(quad) {
+    setMotionBlur(settings.enableMotionBlur);
+    setLensFlare(settings.enableLensFlare);
+    setToneMapping(settings.enableToneMapping);
+    setBloom(settings.enableBloom);
+    setAntialiasing(settings.enableAntialiasing);
+}
+
+void PostProcessingChain::setMotionBlur(bool enable) {
+    enableMotionBlur = enable;
+}
+
+void PostProcessingChain::setLensFlare(bool enable) {
+    enableLensFlare = enable;
+}
+
+void PostProcessingChain::setToneMapping(bool enable) {
+    enableToneMapping = enable;
+    toneMapping.reset();
+    if (enable)
+        toneMapping = std::make_unique<ToneMapping>(*device, width, height, quad);
+}
+
+void PostProcessingChain::setBloom(bool enable) {
+    enableBloom = enable;
+}
+
+void PostProcessingChain::setAntialiasing(bool enable) {
+    enableAntialiasing = enable;
+}
+
+void PostProcessingChain::resize(uint32_t newWidth, uint32_t newHeight) {
+    width = newWidth;
+    height = newHeight;
+    if (toneMapping)
+        toneMapping->resize(width, height);
+}
+
+void PostProcessingChain::render(DeviceContext& context, RenderTexture& target) {
+    if (toneMapping)
+        toneMapping->render(context, target);
+}
+
+} // namespace Vantor

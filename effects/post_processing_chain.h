@@ -1,0 +1,51 @@
+#pragma once
+
+#include "effects/full_screen_pass.h"
+#include "effects/tone_mapping.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Vantor {
+
+class DeviceContext;
+class GraphicsDevice;
+class RenderTexture;
+struct Settings;
+
+// The full-screen effects that run, in a fixed order, on a view's light-accumulation target
+// once it is lit and drawn: motion blur, lens flare, tone mapping, bloom and FXAA. Each effect
+// exists exactly when its switch was set in the settings the chain was built from. Only tone
+// mapping is built so far: the other switches are kept and hold no effect.
+class PostProcessingChain {
+public:
+    PostProcessingChain(GraphicsDevice& device, const Settings& settings,
+                        const FullScreenQuadView& quad);
+
+    void setMotionBlur(bool enable);
+    void setLensFlare(bool enable);
+    void setToneMapping(bool enable);
+    void setBloom(bool enable);
+    void setAntialiasing(bool enable);
+
+    // Rebuilds the size-dependent targets of every existing effect.
+    void resize(uint32_t width, uint32_t height);
+    // Runs the existing effects on `target`, each leaving its result in it. Motion blur and lens
+    // flare belong before tone mapping, on linear values; bloom and FXAA after it.
+    void render(DeviceContext& context, RenderTexture& target);
+
+    GraphicsDevice* device;
+    std::unique_ptr<ToneMapping> toneMapping;
+    uint32_t width;
+    uint32_t height;
+    bool enableMotionBlur = false;
+    bool enableLensFlare = false;
+    bool enableToneMapping = false;
+    bool enableBloom = false;
+    bool enableAntialiasing = false;
+
+private:
+    FullScreenQuadView quad;
+};
+
+} // namespace Vantor

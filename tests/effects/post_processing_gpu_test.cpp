@@ -1,0 +1,339 @@
+// Tone mapping and the post-processing chain on the real driver: HDR images in, pixels read back.
+
+#include "app/settings.h"
+#include "cameras/base_camera.h"
+#include "effects/post_processing_chain.h"
+#include "effects/tone_mapping.h"
+#include "graphics/graphics_device.h"
+#include "renderer/full_screen_quad.h"
+#include "renderer/render_system.h"
+#include "scenes/scene.h"
+#include "support/device_application.h"
+#include "support/gpu_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace Vantor::Testing {
+namespace {
+
+constexpr uint32_t size = 64;
+using Colour = std::array<float, 4>;
+
+Colour grey(float value) {
+    return {value, value, value, 1.0f};
+}
+
+class PostProcessingTest : public ::testing::Test {
+protected:
+    PostProcessingTest() : application(int32_t(size), int32_t(size)) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(application.start());
+        quad = std::make_unique<FullScreenQuad>(device());
+        copyProgram = fullScreenProgram(device(), "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
+                                        "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
+    }
+
+    void TearDown() override {
+        if (device().context.immediateContext)
+            expectNoGlError(device().context.immediateContext.get());
+        EXPECT_EQ(application.loggedErrors(), std::vector<std::string>{});
+    }
+
+    GraphicsDevice& device() { return application.device; }
+    DeviceContext& context() { return device().context; }
+    FullScreenQuadView quadView() const { return FullScreenQuadView::of(*quad); }
+
+    // A float image of `width` x `height` holding pixel(x, y), to fill view targets from.
+    ComPtr<ID3D11ShaderResourceView> image(uint32_t width, uint32_t height,
+                                           const std::function<Colour(uint32_t, uint32_t)>& pixel) {
+        std::vector<Colour> pixels;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                pixels.push_back(pixel(x, y));
+        D3D11_TEXTURE2D_DESC desc{};
+        desc.Width = width;
+        desc.Height = height;
+        desc.MipLevels = desc.ArraySize = 1;
+        desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+        desc.SampleDesc.Count = 1;
+        desc.Usage = D3D11_USAGE_IMMUTABLE;
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        const D3D11_SUBRESOURCE_DATA data{pixels.data(), width * 16, 0};
+        return device().createShaderResourceView(device().createTexture2D(desc, &data).get(),
+                                                 nullptr);
+    }
+    ComPtr<ID3D11ShaderResourceView> uniformImage(float value) {
+        return image(size, size, [&](uint32_t, uint32_t) { return grey(value); });
+    }
+
+    void copy(ID3D11ShaderResourceView* source, const RenderTexture& destination) {
+        ID3D11RenderTargetView* target = destination.renderTargetView.get();
+        context().immediateContext->OMSetRenderTargets(1, &target, nullptr);
+        setViewport(context().immediateContext.get(), destination.width, destination.height);
+        context().setPixelShaderResources(0, 1, &source);
+        context().applyProgram(copyProgram);
+        quad->bindAndDraw(context());
+        context().unbindTargetsAndInputs();
+    }
+
+    // A view target (half floats, as the light pass makes it) holding `source`.
+    RenderTexture viewTarget(ID3D11ShaderResourceView* source, uint32_t width = size,
+                             uint32_t height = size) {
+        RenderTexture target(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        copy(source, target);
+        return target;
+    }
+
+    std::vector<Colour> read(const RenderTexture& texture) {
+        const RenderTexture readable(texture.width, texture.height, DXGI_FORMAT_R32G32B32A32_FLOAT);
+        copy(texture.shaderResourceView.get(), readable);
+        ComPtr<ID3D11Resource> resource;
+        readable.renderTargetView->GetResource(resource.put());
+        return readFloatTexture(device().device.get(), context().immediateContext.get(),
+                                static_cast<ID3D11Texture2D*>(resource.get()));
+    }
+    float adaptedValue(ToneMapping& toneMapping, uint32_t which) {
+        return read(toneMapping.adaptedLuminance[which])[0][0];
+    }
+
+    // Fills both adapted-luminance textures with NaN, as garbage from the driver might be.
+    void spoilAdaptedPair(ToneMapping& toneMapping) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float garbage[4] = {nan, nan, nan, nan};
+        for (RenderTexture& adapted : toneMapping.adaptedLuminance)
+            context().immediateContext->ClearRenderTargetView(adapted.renderTargetView.get(),
+                                                              garbage);
+    }
+
+    DeviceTestApplication application;
+    std::unique_ptr<FullScreenQuad> quad;
+    PassProgram copyProgram;
+};
+
+void expectToneMapped(const std::vector<Colour>& pixels) {
+    for (const Colour& pixel : pixels)
+        for (int channel = 0; channel < 3; ++channel) {
+            ASSERT_TRUE(std::isfinite(pixel[channel]));
+            ASSERT_GE(pixel[channel], 0.0f);
+            ASSERT_LE(pixel[channel], 1.0f);
+        }
+}
+
+TEST(LuminanceDimension, IsTheLargestPowerOfTwoBelowTheSideUpTo2048) {
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {0, 1},      {1, 1},       {2, 1},       {3, 2},       {4, 2},
+        {5, 4},      {8, 4},       {9, 8},       {600, 512},   {720, 512},
+        {1024, 512}, {1080, 1024}, {2048, 1024}, {2049, 2048}, {5000, 2048}};
+    for (const auto& [n, side] : cases)
+        EXPECT_EQ(luminanceDimension(n), side) << "n = " << n;
+}
+
+TEST_F(PostProcessingTest, ResizeBuildsTheLuminanceChainForTheSmallerSide) {
+    ToneMapping toneMapping(device(), size, size, quadView());
+    RenderTexture target = viewTarget(uniformImage(1.0f).get());
+    toneMapping.render(context(), target);
+    ASSERT_EQ(toneMapping.currentAdapted, 1u);
+
+    struct Case {
+        uint32_t width, height, side, lastMipLevel;
+    };
+    for (const Case& c :
+         {Case{1920, 1080, 1024, 10}, Case{1280, 720, 512, 9}, Case{1024, 2000, 512, 9},
+          Case{4, 3, 2, 1}, Case{2, 7, 1, 0}, Case{1, 1, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        toneMapping.resize(c.width, c.height);
+        EXPECT_EQ(toneMapping.lastMipLevel, c.lastMipLevel);
+        EXPECT_EQ(toneMapping.luminanceTarget.width, c.side);
+        EXPECT_EQ(toneMapping.luminanceTarget.height, c.side);
+        ComPtr<ID3D11Resource> resource;
+        toneMapping.luminanceTarget.shaderResourceView->GetResource(resource.put());
+        D3D11_TEXTURE2D_DESC desc{};
+        static_cast<ID3D11Texture2D*>(resource.get())->GetDesc(&desc);
+        EXPECT_EQ(desc.MipLevels, c.lastMipLevel + 1);
+        EXPECT_EQ(desc.Format, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        EXPECT_EQ(toneMapping.luminanceViewport.Width, float(c.side));
+        EXPECT_EQ(toneMapping.toneMappedTarget.width, c.width);
+        EXPECT_EQ(toneMapping.toneMappedTarget.height, c.height);
+        EXPECT_EQ(toneMapping.screenViewport.Width, float(c.width));
+        EXPECT_EQ(toneMapping.screenViewport.Height, float(c.height));
+        for (const RenderTexture& adapted : toneMapping.adaptedLuminance)
+            EXPECT_TRUE(adapted.width == 1 && adapted.height == 1 && adapted.renderTargetView);
+        EXPECT_EQ(toneMapping.adaptationViewport.Width, 1.0f);
+        EXPECT_EQ(toneMapping.currentAdapted, 1u) << "a resize keeps the selector";
+    }
+}
+
+TEST_F(PostProcessingTest, BrightImageComesOutBelowOneInTheSameOrder) {
+    // Columns from 0.25 to about 100, each 10 % brighter than the one to its left.
+    const auto column = [](uint32_t x) { return 0.25f * std::pow(1.1f, float(x)); };
+    RenderTexture target =
+        viewTarget(image(size, size, [&](uint32_t x, uint32_t) { return grey(column(x)); }).get());
+    ToneMapping toneMapping(device(), size, size, quadView());
+    spoilAdaptedPair(toneMapping);
+    toneMapping.render(context(), target);
+
+    const std::vector<Colour> pixels = read(target);
+    expectToneMapped(pixels);
+    const uint32_t row = size / 2;
+    for (uint32_t x = 1; x < size; ++x)
+        EXPECT_GT(pixels[row * size + x][0], pixels[row * size + x - 1][0]) << "column " << x;
+    // The scene's geometric mean (the middle column) lands in the mid-tones, neither crushed
+    // nor washed out.
+    EXPECT_GT(pixels[row * size + size / 2][0], 0.1f);
+    EXPECT_LT(pixels[row * size + size / 2][0], 0.4f);
+    EXPECT_GT(pixels[row * size + size - 1][0], 0.8f);
+}
+
+TEST_F(PostProcessingTest, UnlitBackgroundDoesNotWashOutTheLitPart) {
+    // Three quarters black, as around a few lit objects against an empty background.
+    RenderTexture target = viewTarget(image(size, size, [](uint32_t x, uint32_t) {
+                                          return grey(x < size / 4 ? 4.0f : 0.0f);
+                                      }).get());
+    ToneMapping toneMapping(device(), size, size, quadView());
+    toneMapping.render(context(), target);
+
+    const std::vector<Colour> pixels = read(target);
+    expectToneMapped(pixels);
+    EXPECT_GT(pixels[0][0], 0.1f);
+    EXPECT_LT(pixels[0][0], 0.4f) << "exposed for the lit pixels, not for the black ones";
+    EXPECT_EQ(pixels[size - 1][0], 0.0f);
+}
+
+TEST_F(PostProcessingTest, ConsecutiveFramesWriteTheAdaptedPairInTurnEachReadingTheOther) {
+    const ComPtr<ID3D11ShaderResourceView> halfGrey = uniformImage(0.5f);
+    RenderTexture target = viewTarget(halfGrey.get());
+    ToneMapping toneMapping(device(), size, size, quadView());
+    const float one[4] = {1, 1, 1, 1}, thousand[4] = {1000, 1000, 1000, 1000};
+    context().immediateContext->ClearRenderTargetView(
+        toneMapping.adaptedLuminance[0].renderTargetView.get(), one);
+    context().immediateContext->ClearRenderTargetView(
+        toneMapping.adaptedLuminance[1].renderTargetView.get(), thousand);
+
+    toneMapping.render(context(), target);
+    EXPECT_EQ(toneMapping.currentAdapted, 1u);
+    const float first = adaptedValue(toneMapping, 1);
+    EXPECT_GT(first, 0.5f) << "moved from texture 0's 1.0 towards the scene's 0.5";
+    EXPECT_LT(first, 1.0f);
+    EXPECT_EQ(adaptedValue(toneMapping, 0), 1.0f);
+
+    copy(halfGrey.get(), target);
+    toneMapping.render(context(), target);
+    EXPECT_EQ(toneMapping.currentAdapted, 0u);
+    const float second = adaptedValue(toneMapping, 0);
+    EXPECT_GT(second, 0.5f);
+    EXPECT_LT(second, first) << "moved on from texture 1's value";
+    EXPECT_EQ(adaptedValue(toneMapping, 1), first);
+}
+
+TEST_F(PostProcessingTest, DarkImageBrightensAsTheAdaptationFollowsIt) {
+    const ComPtr<ID3D11ShaderResourceView> bright = uniformImage(2.0f);
+    const ComPtr<ID3D11ShaderResourceView> dark = uniformImage(0.02f);
+    ToneMapping toneMapping(device(), size, size, quadView());
+    RenderTexture target(size, size, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    const auto frame = [&](ID3D11ShaderResourceView* source) {
+        copy(source, target);
+        toneMapping.render(context(), target);
+    };
+    for (int i = 0; i < 30; ++i)
+        frame(bright.get());
+
+    frame(dark.get());
+    const float justDark = read(target)[0][0];
+    for (int i = 0; i < 150; ++i)
+        frame(dark.get());
+    const float adapted = read(target)[0][0];
+    EXPECT_GT(adapted, 4 * justDark);
+    EXPECT_GT(adapted, 0.02f) << "brighter than it came in";
+    EXPECT_LT(adapted, 1.0f);
+}
+
+TEST_F(PostProcessingTest, ChainHoldsToneMappingExactlyWhenItsSwitchIsSet) {
+    Settings settings;
+    settings.enableMotionBlur = settings.enableLensFlare = settings.enableToneMapping =
+        settings.enableBloom = settings.enableAntialiasing = false;
+    const ComPtr<ID3D11ShaderResourceView> hdr = uniformImage(4.0f);
+    {
+        PostProcessingChain chain(device(), settings, quadView());
+        EXPECT_EQ(chain.toneMapping, nullptr);
+        EXPECT_FALSE(chain.enableMotionBlur || chain.enableLensFlare || chain.enableToneMapping ||
+                     chain.enableBloom || chain.enableAntialiasing);
+        RenderTexture target = viewTarget(hdr.get());
+        chain.render(context(), target);
+        EXPECT_EQ(read(target)[0], grey(4.0f)) << "left as it was";
+    }
+
+    PostProcessingChain chain(device(), Settings{}, quadView());
+    ASSERT_NE(chain.toneMapping, nullptr);
+    EXPECT_TRUE(chain.enableMotionBlur && chain.enableLensFlare && chain.enableToneMapping &&
+                chain.enableBloom && chain.enableAntialiasing);
+    EXPECT_EQ(chain.toneMapping->toneMappedTarget.width, size);
+
+    // After a resize the effect's targets follow, and the first frame, read against whatever
+    // the new adapted textures hold, is still a tone-mapped image.
+    chain.resize(48, 32);
+    EXPECT_EQ(chain.width, 48u);
+    EXPECT_EQ(chain.height, 32u);
+    EXPECT_EQ(chain.toneMapping->toneMappedTarget.width, 48u);
+    EXPECT_EQ(chain.toneMapping->toneMappedTarget.height, 32u);
+    EXPECT_EQ(chain.toneMapping->luminanceTarget.width, 16u);
+    spoilAdaptedPair(*chain.toneMapping);
+    RenderTexture target =
+        viewTarget(image(48, 32, [](uint32_t, uint32_t) { return grey(4.0f); }).get(), 48, 32);
+    chain.render(context(), target);
+    const std::vector<Colour> pixels = read(target);
+    ASSERT_EQ(pixels.size(), 48u * 32u);
+    expectToneMapped(pixels);
+    EXPECT_GT(pixels[0][0], 0.1f) << "a uniform image adapted to is a mid-tone";
+    EXPECT_LT(pixels[0][0], 0.4f);
+}
+
+class NoContentScene : public Scene {
+public:
+    NoContentScene() : Scene(64) {}
+    bool initialize() override { return true; }
+    void update(float) override {}
+    bool teardown() override { return true; }
+};
+
+// Without the deferred pass the light-accumulation target is neither cleared nor lit (no lights,
+// no ambient term): what the view render leaves in it is the post-processing chain's work.
+TEST_F(PostProcessingTest, ViewRenderRunsTheChainOnItsTarget) {
+    application.settings.enableDeferredRendering = false;
+    application.settings.enableAmbientLight = false;
+    NoContentScene scene;
+    BaseCamera camera;
+    camera.setProjection(1.0f, float(size), float(size), 0.1f, 100.0f);
+    camera.update();
+    const ComPtr<ID3D11ShaderResourceView> hdr = uniformImage(4.0f);
+    for (bool toneMapped : {false, true}) {
+        application.settings.enableToneMapping = toneMapped;
+        Renderer renderer(device(), application.settings);
+        copy(hdr.get(), renderer.lightPass.target0);
+        RenderView view;
+        view.camera = &camera;
+        view.scene = &scene;
+        view.gBuffer = &renderer.gBuffer;
+        view.target = &renderer.lightPass.target0;
+        renderer.renderView(view);
+        const float value = read(renderer.lightPass.target0)[0][0];
+        if (toneMapped) {
+            EXPECT_LT(value, 1.0f);
+        } else {
+            EXPECT_EQ(value, 4.0f);
+        }
+
+        renderer.resize(48, 32);
+        if (toneMapped) {
+            EXPECT_EQ(renderer.postProcessing.toneMapping->toneMappedTarget.width, 48u);
+        }
+    }
+}
+
+} // namespace
+} // namespace Vantor::Testing
