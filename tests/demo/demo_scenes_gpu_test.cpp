@@ -257,7 +257,7 @@ TEST_F(DemoScenes, ContentBuildGivesTheArenaItsFixedIdsAndComponents) {
     EXPECT_EQ(loggedErrorsIn(run / "vantor_output.log"), std::vector<std::string>{});
 }
 
-TEST_F(DemoScenes, SoldierAppearsAfterItsLoaderAndWalksAlongZ) {
+TEST_F(DemoScenes, ConcurrentSoldierLoaderHandsOverTheSoldierThatWalksAlongZ) {
     DemoScene1 scene(*app);
     ASSERT_TRUE(scene.initialize());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
