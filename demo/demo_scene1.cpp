@@ -1,10 +1,14 @@
 #include "demo/demo_scene1.h"
 
+#include "assets/texture_cache.h"
 #include "cameras/camera_drive.h"
+#include "demo/demo_content.h"
 #include "demo/empty_scene.h"
 #include "demo/vantor_demo_application.h"
+#include "simulation/bounds.h"
 
 #include <algorithm>
+#include <chrono>
 #include <numbers>
 #include <sstream>
 
@@ -18,14 +22,25 @@ DemoScene1::DemoScene1(VantorDemoApplication& application)
       physicsFactory(&eventManager), boundingFactory(&eventManager),
       collisionWorld(0.8f, 0.3f, 0.1f, ContactResolver(32768, 32768)),
       cameraController(&application.input), tuningController(&application.input),
-      application(application) {
+      materialPrograms(application.device), application(application) {
+    soldierLoadedFuture = soldierLoaded.get_future();
     // Tuning keys: Y, K, L, J, R, E, Q.
     const uint8_t tuningCodes[DemoController::count] = {0x59, 0x4B, 0x4C, 0x4A, 0x52, 0x45, 0x51};
     for (uint32_t i = 0; i < DemoController::count; ++i)
         tuningController.keyCodes[i] = tuningCodes[i];
 }
 
+DemoScene1::~DemoScene1() {
+    for (std::thread& loader : loaderThreads)
+        loader.join();
+}
+
+GraphicsDevice& DemoScene1::device() {
+    return application.device;
+}
+
 bool DemoScene1::initialize() {
+    buildDemoContent(*this);
     camera = std::make_unique<FirstPersonCamera>();
     cameras.push_back(camera.get());
     camera->setProjection(std::numbers::pi_v<float> / 4.0f,
@@ -50,6 +65,7 @@ void DemoScene1::update(float dt) {
     if (!cameras.empty())
         driveCamera(*camera, cameraController, cameraController.mouse, dt);
     queueStatusTexts();
+    updateSoldier(dt);
 }
 
 void DemoScene1::launchProjectile(float dt) {
@@ -77,8 +93,83 @@ void DemoScene1::tuneFloorRoughness(float dt) {
         floorRoughness += 0.5f * dt;
     else if (tuningController.keyHeld[LowerRoughness])
         floorRoughness -= 0.5f * dt;
-    if (floorRoughness != before)
-        floorRoughness = std::clamp(floorRoughness, 0.0f, 1.0f);
+    if (floorRoughness == before)
+        return;
+    floorRoughness = std::clamp(floorRoughness, 0.0f, 1.0f);
+    applyFloorRoughness();
+}
+
+void DemoScene1::applyFloorRoughness() {
+    MaterialRecord& record = materialRecords[floorRecord];
+    record[1].w = floorRoughness;
+    if (!floorModel)
+        return;
+    const TextureBinding roughness = device().textureCache().getGreyTexture(floorRoughness);
+    for (MaterialGroup& group : floorModel->materialGroups) {
+        std::copy(record.begin(), record.end(), group.materialConstants.begin());
+        if (group.pixelTextures().size() > 2)
+            group.pixelTextures()[2] = roughness;
+    }
+}
+
+void DemoScene1::updateSoldier(float dt) {
+    if (soldierReady) {
+        if (auto* transform = entityManager.component<TransformComponent>(soldierEntity))
+            transform->world.m[2][3] += dt;
+        return;
+    }
+    if (!soldierLoadedFuture.valid() ||
+        soldierLoadedFuture.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    setUpSoldier();
+    soldierReady = soldierLoadedFuture.get();
+}
+
+// The walking soldier, then three bind-pose copies: one behind it facing the other way and one
+// at each end of the gallery.
+void DemoScene1::setUpSoldier() {
+    if (!soldierModel)
+        return;
+    SoldierModel& model = *soldierModel;
+    const float3 scale{0.025f, 0.025f, -0.025f};
+    const float3 start{-2, -1, -20};
+    const auto modelBounds = [&] {
+        return boundingFactory.create(boundsFromModel(model.vertices.data(), model.vertices.size(),
+                                                      sizeof(SoldierModel::Vertex)));
+    };
+
+    soldierEntity = entityManager.createEntity();
+    if (AnimationComponent* animation = animationFactory.allocate()) {
+        animation->animationData = &model.animationData;
+        animation->boneTransforms.assign(model.animationData.boneCount(), Matrix3x4::identity());
+        animation->clipName = "Take1";
+        animation->time = 0.0f;
+        entityManager.attachComponent(soldierEntity, animation);
+    }
+    TextureCache& textures = device().textureCache();
+    for (MaterialGroup& group : model.materialGroups) {
+        std::vector<TextureBinding>& list = group.pixelTextures();
+        const TextureBinding diffuse = list.size() > 0 ? list[0] : TextureBinding{};
+        const TextureBinding normal = list.size() > 1 ? list[1] : TextureBinding{};
+        list = {diffuse, textures.getTexture(DefaultTextures::specular, true),
+                textures.getTexture(DefaultTextures::roughness, false), normal};
+    }
+    model.rebuildKeys();
+
+    entityManager.attachComponent(soldierEntity, renderFactory.create(&model, 1));
+    entityManager.attachComponent(soldierEntity, transformFactory.create(start, {0, 0, 0}, scale));
+    entityManager.attachComponent(soldierEntity, modelBounds());
+    entityManager.attachComponent(soldierEntity, createCharacterBody(physicsFactory, start));
+
+    constexpr float pi = std::numbers::pi_v<float>;
+    const std::pair<float3, float> copies[] = {
+        {start, pi}, {{15, -1, -102}, pi / 2}, {{-15, -1, -102}, -pi / 2}};
+    for (const auto& [position, turn] : copies) {
+        const EntityId copy = entityManager.createEntity();
+        entityManager.attachComponent(copy, renderFactory.create(&model, 1));
+        entityManager.attachComponent(copy, transformFactory.create(position, {0, turn, 0}, scale));
+        entityManager.attachComponent(copy, modelBounds());
+    }
 }
 
 void DemoScene1::queueStatusTexts() {

@@ -1,18 +1,29 @@
 #pragma once
 
+#include "assets/model.h"
 #include "cameras/first_person_camera.h"
 #include "demo/demo_controller.h"
+#include "demo/material_records.h"
 #include "entities/component_factory.h"
+#include "renderer/material_programs.h"
 #include "scenes/scene.h"
 #include "simulation/collision_detection.h"
 
+#include <future>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class VantorDemoApplication;
+
+using StaticModel = Vantor::BasicModel<Vantor::Pos1Norm1Tex1Tan1_Vertex>;
+using SoldierModel = Vantor::SkinnedModel<Vantor::Pos1Norm1Tex1Tan1Skinned_Vertex>;
 
 // The demonstration scene: a flown camera, physics with collisions, and the tuning keys.
 class DemoScene1 : public Vantor::Scene {
 public:
+    static constexpr const char* textureFolder = "Assets/Textures/";
+
     // Tuning-controller slots.
     enum TuningSlot : uint32_t {
         RaiseRoughness = 1,
@@ -22,6 +33,10 @@ public:
     };
 
     explicit DemoScene1(VantorDemoApplication& application);
+    // Waits for the soldier loader before the models go.
+    ~DemoScene1() override;
+
+    Vantor::GraphicsDevice& device();
 
     bool initialize() override;
     void update(float dt) override;
@@ -35,10 +50,20 @@ public:
     Vantor::PhysicsFactory physicsFactory;
     Vantor::BoundingFactory boundingFactory;
 
+    std::promise<bool> soldierLoaded;
+    std::future<bool> soldierLoadedFuture;
+    std::vector<std::thread> loaderThreads;
+    Vantor::EntityId soldierEntity = 0;
+    bool soldierReady = false;
     Vantor::EntityId projectileEntity = 0;
     Vantor::CollisionWorld collisionWorld;
     DemoController cameraController;
     DemoController tuningController;
+    std::vector<std::unique_ptr<Vantor::BaseModel>> models;
+    Vantor::MaterialPrograms materialPrograms;
+    std::array<MaterialRecord, 7> materialRecords = demoMaterialRecords();
+    SoldierModel* soldierModel = nullptr;
+    StaticModel* floorModel = nullptr;
     float floorRoughness = 0.5f;
 
     // Seconds until the next ball may be thrown; kept for the process.
@@ -47,7 +72,10 @@ public:
 private:
     void launchProjectile(float dt);
     void tuneFloorRoughness(float dt);
+    void applyFloorRoughness();
     void queueStatusTexts();
+    void updateSoldier(float dt);
+    void setUpSoldier();
 
     VantorDemoApplication& application;
     std::unique_ptr<Vantor::FirstPersonCamera> camera;

@@ -98,6 +98,11 @@ void VantorDemoApplication::runFrame() {
     if (scriptPlayer)
         scriptPlayer->playFrame(framesRun);
     pumpMessages();
+    // A quit message comes after the window is gone: nothing is left to draw into.
+    if (!running) {
+        clearInput(input);
+        return;
+    }
     ++framesRun;
     if (options.frameLimit != 0 && framesRun >= options.frameLimit)
         running = false;

@@ -197,6 +197,10 @@ public:
             swapInterval = interval;
         }
         SDL_GL_SwapWindow(window);
+        // Back onto the context's own hidden window: destroying the presentation window (a
+        // close) would otherwise leave this thread without a current context, and the objects
+        // released after it could not be deleted.
+        SDL_GL_MakeCurrent(main.anchor, main.context);
     }
 
 private:

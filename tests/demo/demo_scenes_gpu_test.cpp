@@ -1,3 +1,5 @@
+#include "assets/texture_cache.h"
+#include "demo/demo_content.h"
 #include "demo/demo_scene1.h"
 #include "demo/empty_scene.h"
 #include "demo/vantor_demo_application.h"
@@ -5,6 +7,9 @@
 #include "support/test_application.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace Vantor;
 using namespace Vantor::Testing;
@@ -98,15 +103,23 @@ TEST_F(DemoScenes, ScreenshotShowsTheLoadingTextPulsingAtTheCentre) {
     EXPECT_EQ(loggedErrorsIn(run / "vantor_output.log"), std::vector<std::string>{});
 }
 
-TEST_F(DemoScenes, FloorRoughnessStaysWithinZeroAndOne) {
+TEST_F(DemoScenes, FloorRoughnessStaysWithinZeroAndOneAndReachesTheFloorMaterial) {
     DemoScene1 scene(*app);
     ASSERT_TRUE(scene.initialize());
+    ASSERT_NE(scene.floorModel, nullptr);
+    const MaterialGroup& floor = scene.floorModel->materialGroups.at(0);
+    TextureCache& textures = app->device.textureCache();
+    EXPECT_EQ(floor.pixelTextures().at(2), textures.getGreyTexture(0.5f));
     app->input.keyDownCodes[app->input.keyDownCount++] = 'K';
     for (int frame = 0; frame < 180; ++frame) {
         scene.update(1.0f / 60.0f);
         clearInput(app->input);
     }
     EXPECT_EQ(scene.floorRoughness, 1.0f);
+    EXPECT_EQ(floor.materialConstants[1].w, 1.0f);
+    EXPECT_EQ(floor.materialConstants[1].x, 0.04f);
+    EXPECT_EQ(floor.pixelTextures().at(2), textures.getGreyTexture(1.0f));
+    EXPECT_NE(floor.pixelTextures().at(2), textures.getGreyTexture(0.5f));
     auto texts = takeTexts();
     EXPECT_EQ(texts[texts.size() - 2].text, "Floor Roughness: 1");
 
@@ -117,6 +130,8 @@ TEST_F(DemoScenes, FloorRoughnessStaysWithinZeroAndOne) {
         clearInput(app->input);
     }
     EXPECT_EQ(scene.floorRoughness, 0.0f);
+    EXPECT_EQ(floor.materialConstants[1].w, 0.0f);
+    EXPECT_EQ(floor.pixelTextures().at(2), textures.getGreyTexture(0.0f));
 }
 
 TEST_F(DemoScenes, HeldLeftButtonThrowsTheBallTwiceASecondFromTheCamera) {
@@ -157,4 +172,140 @@ TEST_F(DemoScenes, CameraStartsAboveTheArenaAndFliesWithTheKeys) {
 
     scene.onResize(1024, 512);
     EXPECT_EQ(camera.aspect, 2.0f);
+}
+
+TEST_F(DemoScenes, ContentBuildGivesTheArenaItsFixedIdsAndComponents) {
+    DemoScene1 scene(*app);
+    ASSERT_TRUE(scene.initialize());
+    EntityManager& entities = scene.entityManager;
+    ASSERT_EQ(entities.entityCount(), 257u);
+    EXPECT_EQ(entities.lastId(), 257u);
+
+    // The sky has no components yet: 250 transforms and 53 render components instead of 251
+    // and 54; no probes exist.
+    EXPECT_EQ(scene.transformFactory.allocator().usedCount(), 250u);
+    EXPECT_EQ(scene.renderFactory.allocator().usedCount(), 53u);
+    EXPECT_EQ(scene.boundingFactory.allocator().usedCount(), 65u);
+    EXPECT_EQ(scene.physicsFactory.allocator().usedCount(), 236u);
+    EXPECT_EQ(scene.lightFactory.allocator().usedCount(), 6u);
+    EXPECT_EQ(scene.lightSet.members.size(), 6u);
+    EXPECT_EQ(entities.record(251).componentMask, 0u);
+
+    const auto position = [&](EntityId id) {
+        return translationOf(entities.component<TransformComponent>(id)->world);
+    };
+    const auto passMask = [&](EntityId id) {
+        return entities.component<RenderComponent>(id)->passMask;
+    };
+    EXPECT_EQ(scene.projectileEntity, 2u);
+    EXPECT_EQ(position(2).x, -15.0f);
+    EXPECT_NEAR(1.0f / entities.component<PhysicsComponent>(1)->body.inverseMass, 200 * 0.453592f,
+                1e-3f);
+    EXPECT_EQ(entities.component<RenderComponent>(10)->renderable, scene.floorModel);
+    EXPECT_EQ(passMask(10), 256u);
+    EXPECT_EQ(entities.component<PhysicsComponent>(10), nullptr);
+    EXPECT_EQ(passMask(3), 16u);
+    EXPECT_EQ(entities.component<RenderComponent>(3), entities.component<RenderComponent>(6));
+    EXPECT_NE(entities.component<RenderComponent>(16), entities.component<RenderComponent>(17));
+
+    const LightComponent* spot = entities.component<LightComponent>(252);
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->lightType, LightType::Spot);
+    EXPECT_EQ(spot->range, 100.0f);
+    EXPECT_EQ(spot->shadowParams.x, 2.0f);
+    EXPECT_EQ(entities.component<LightComponent>(257)->shadowMode, 0);
+    EXPECT_NE(entities.component<BoundingComponent>(257), nullptr);
+
+    // Stacked boxes: 16 columns along z, 12 rows, colours white, red, green, blue, black.
+    struct StackedBox {
+        EntityId id;
+        float3 position;
+        EntityId sameColourAs;
+    } boxes[] = {{48, {15, -0.4875f, -4}, 53},
+                 {64, {15, 0.525f, -4}, 49},
+                 {238, {15, 10.65f, 10.175f}, 48},
+                 {239, {15, 10.65f, 11.1875f}, 49}};
+    for (const StackedBox& box : boxes) {
+        SCOPED_TRACE(box.id);
+        EXPECT_NEAR(position(box.id).x, box.position.x, 1e-4f);
+        EXPECT_NEAR(position(box.id).y, box.position.y, 1e-4f);
+        EXPECT_NEAR(position(box.id).z, box.position.z, 1e-4f);
+        EXPECT_EQ(entities.component<RenderComponent>(box.id),
+                  entities.component<RenderComponent>(box.sameColourAs));
+        EXPECT_EQ(entities.component<BoundingComponent>(box.id),
+                  entities.component<BoundingComponent>(48));
+    }
+
+    // Material samples: roughness 0.05, 0.1 ... 1 along z; dielectric, then metal.
+    const auto sample = [&](EntityId id) {
+        auto* model =
+            static_cast<StaticModel*>(entities.component<RenderComponent>(id)->renderable);
+        return model->materialGroups.at(0);
+    };
+    EXPECT_FLOAT_EQ(sample(23).materialConstants[1].w, 0.05f);
+    EXPECT_FLOAT_EQ(sample(24).materialConstants[1].w, 0.1f);
+    EXPECT_FLOAT_EQ(sample(44).materialConstants[1].w, 1.0f);
+    EXPECT_EQ(sample(44).pixelTextures().size(), 3u);
+    EXPECT_EQ(position(23).x, -88.0f);
+    EXPECT_EQ(position(44).x, -82.0f);
+    EXPECT_EQ(position(44).z, 13.0f);
+
+    EXPECT_EQ(scene.collisionWorld.halfSpaces.size(), 5u);
+    EXPECT_EQ(scene.collisionWorld.halfSpaces[0].offset, -1.0f);
+    EXPECT_EQ(scene.collisionWorld.sphereColliders.size(), 25u);
+    EXPECT_EQ(scene.collisionWorld.boxColliders.size(), 208u);
+    EXPECT_EQ(loggedErrorsIn(run / "vantor_output.log"), std::vector<std::string>{});
+}
+
+TEST_F(DemoScenes, ConcurrentSoldierLoaderHandsOverTheSoldierThatWalksAlongZ) {
+    DemoScene1 scene(*app);
+    ASSERT_TRUE(scene.initialize());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!scene.soldierReady && std::chrono::steady_clock::now() < deadline) {
+        scene.update(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(scene.soldierReady);
+    EXPECT_EQ(scene.soldierEntity, 258u);
+    EXPECT_EQ(scene.entityManager.entityCount(), 261u);
+
+    EntityManager& entities = scene.entityManager;
+    const AnimationComponent* animation = entities.component<AnimationComponent>(258);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->clipName, "Take1");
+    EXPECT_EQ(animation->boneTransforms.size(), scene.soldierModel->animationData.boneCount());
+    EXPECT_GT(animation->boneTransforms.size(), 0u);
+    EXPECT_EQ(scene.animationSet.members.size(), 1u);
+    const MaterialGroup& group = scene.soldierModel->materialGroups.at(0);
+    ASSERT_EQ(group.pixelTextures().size(), 4u);
+    TextureCache& textures = app->device.textureCache();
+    EXPECT_EQ(group.pixelTextures()[1], textures.getTexture(DefaultTextures::specular, true));
+    EXPECT_NE(group.pixelTextures()[3].view, nullptr);
+    for (EntityId copy = 259; copy <= 261; ++copy)
+        EXPECT_EQ(entities.component<AnimationComponent>(copy), nullptr);
+
+    const Matrix3x4& world = entities.component<TransformComponent>(258)->world;
+    EXPECT_EQ(world.m[2][2], -0.025f);
+    const float3 start = translationOf(world);
+    scene.update(0.5f);
+    EXPECT_FLOAT_EQ(translationOf(world).z - start.z, 0.5f);
+    EXPECT_EQ(translationOf(world).x, start.x);
+    EXPECT_EQ(loggedErrorsIn(run / "vantor_output.log"), std::vector<std::string>{});
+}
+
+TEST(DemoLights, SpotLightsKeepTheirRangeFalloffAndAnglesInOrder) {
+    const LightComponent spot = spotLight({1, 0.5f, 0}, 2, {1, 2, 3}, {0, 0, -4}, 5.0f, 6.0f);
+    EXPECT_EQ(spot.range, 100.0f);
+    EXPECT_EQ(spot.falloff, 2.0f);
+    EXPECT_FLOAT_EQ(spot.outerAngle, std::numbers::pi_v<float>);
+    EXPECT_FLOAT_EQ(spot.innerAngle, spot.outerAngle);
+    EXPECT_EQ(spot.direction.z, -1.0f);
+    EXPECT_EQ(spot.colour.y, 1.0f);
+    EXPECT_EQ(spot.colour.w, 2.0f);
+    EXPECT_EQ(spot.shadowMode, 1);
+
+    const LightComponent point = pointLight({1, 1, 1}, 500, {120, 9, 120}, 30, false);
+    EXPECT_EQ(point.lightType, LightType::Point);
+    EXPECT_EQ(point.shadowMode, 0);
+    EXPECT_EQ(point.colour.x, 500.0f);
 }

@@ -59,9 +59,10 @@ TEST_P(DemoDeviceTest, F9WritesAScreenshotAndF5TogglesFullScreen) {
     stbi_uc* pixels =
         stbi_load((screenshots / "screenshot_0.png").c_str(), &width, &height, &channels, 3);
     ASSERT_NE(pixels, nullptr);
-    EXPECT_GT(width, 0);
-    EXPECT_GT(height, 0);
-    EXPECT_EQ(pixels[0], 0); // the cleared back buffer
+    // The picture is the back buffer of the configured client size; what it shows depends on
+    // whether the demonstration scene has finished loading by then.
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
     stbi_image_free(pixels);
 }
 
