@@ -6,6 +6,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
 #include "renderer/render_system.h"
+#include "texel_read_back.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,31 +29,13 @@ void ToneMapping800x600(benchmark::State& state) {
         ToneMapping toneMapping(device, width, height,
                                 FullScreenQuadView::of(*application.renderSystem->fullScreenQuad));
         RenderTexture target(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
-        ID3D11DeviceContext* immediate = device.context.immediateContext.get();
         const float hdr[4] = {4.0f, 2.0f, 0.5f, 1.0f};
-        immediate->ClearRenderTargetView(target.renderTargetView.get(), hdr);
-
-        // Each render ends with a one-texel read of the target, so the time includes the
-        // driver's drawing.
-        D3D11_TEXTURE2D_DESC stagingDesc{};
-        stagingDesc.Width = stagingDesc.Height = stagingDesc.MipLevels = stagingDesc.ArraySize = 1;
-        stagingDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-        stagingDesc.SampleDesc.Count = 1;
-        stagingDesc.Usage = D3D11_USAGE_STAGING;
-        stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ComPtr<ID3D11Texture2D> staging = device.createTexture2D(stagingDesc);
-        ComPtr<ID3D11Resource> targetTexture;
-        target.renderTargetView->GetResource(targetTexture.put());
-        const D3D11_BOX texel{400, 300, 0, 401, 301, 1};
+        device.context.immediateContext->ClearRenderTargetView(target.renderTargetView.get(), hdr);
+        TexelReadBack readBack(device, target.renderTargetView.get(),
+                               DXGI_FORMAT_R16G16B16A16_FLOAT);
         for (auto _ : state) {
             toneMapping.render(device.context, target);
-            immediate->CopySubresourceRegion(staging.get(), 0, 0, 0, 0, targetTexture.get(), 0,
-                                             &texel);
-            D3D11_MAPPED_SUBRESOURCE mapped;
-            if (SUCCEEDED(immediate->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) {
-                benchmark::DoNotOptimize(*static_cast<const uint16_t*>(mapped.pData));
-                immediate->Unmap(staging.get(), 0);
-            }
+            readBack.read();
         }
     }
     gApplication = nullptr;

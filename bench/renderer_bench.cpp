@@ -12,6 +12,7 @@
 #include "renderer/render_system.h"
 #include "scenes/scene.h"
 #include "simulation/bounds.h"
+#include "texel_read_back.h"
 
 #include <benchmark/benchmark.h>
 
@@ -217,27 +218,12 @@ void ReferenceSceneFrame(benchmark::State& state) {
         camera.update();
         scene.cameras.push_back(&camera);
 
-        // Each frame ends with a one-texel read of the back buffer, so the time includes the
-        // driver's drawing.
-        D3D11_TEXTURE2D_DESC stagingDesc = desc;
-        stagingDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
-        stagingDesc.Usage = D3D11_USAGE_STAGING;
-        stagingDesc.BindFlags = 0;
-        stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ComPtr<ID3D11Texture2D> staging = device.createTexture2D(stagingDesc);
-        ComPtr<ID3D11Resource> backBuffer;
-        device.backBufferView->GetResource(backBuffer.put());
-        ID3D11DeviceContext* immediate = device.context.immediateContext.get();
-        const D3D11_BOX texel{400, 300, 0, 401, 301, 1};
+        // Each frame ends with a one-texel read of the back buffer.
+        TexelReadBack readBack(device, device.backBufferView.get(),
+                               DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
         for (auto _ : state) {
             application.renderSystem->renderFrame(scene, 1.0f / 60.0f);
-            immediate->CopySubresourceRegion(staging.get(), 0, 0, 0, 0, backBuffer.get(), 0,
-                                             &texel);
-            D3D11_MAPPED_SUBRESOURCE mapped;
-            if (SUCCEEDED(immediate->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) {
-                benchmark::DoNotOptimize(*static_cast<const uint8_t*>(mapped.pData));
-                immediate->Unmap(staging.get(), 0);
-            }
+            readBack.read();
         }
     }
     gApplication = nullptr;
