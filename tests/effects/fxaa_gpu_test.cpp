@@ -1,26 +1,19 @@
 // The antialiasing filter on the real driver: images in, pixels read back.
 
+#include "effect_gpu_fixture.h"
+
 #include "app/settings.h"
 #include "effects/fxaa.h"
 #include "effects/post_processing_chain.h"
-#include "graphics/graphics_device.h"
-#include "renderer/full_screen_quad.h"
-#include "support/device_application.h"
-#include "support/gpu_support.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <memory>
 
 namespace Vantor::Testing {
 namespace {
 
-constexpr uint32_t size = 64;
-using Colour = std::array<float, 4>;
-using Pixel = std::function<Colour(uint32_t x, uint32_t y)>;
+constexpr uint32_t size = EffectGpuTest::size;
+using Colour = EffectGpuTest::Colour;
 
 Colour grey(float value) {
     return {value, value, value, 1.0f};
@@ -31,66 +24,11 @@ Colour diagonalEdge(uint32_t x, uint32_t y) {
     return grey(x > y ? 1.0f : 0.0f);
 }
 
-class FXAATest : public ::testing::Test {
+class FXAATest : public EffectGpuTest {
 protected:
-    FXAATest() : application(int32_t(size), int32_t(size)) {}
-
-    void SetUp() override {
-        ASSERT_TRUE(application.start());
-        quad = std::make_unique<FullScreenQuad>(device());
-        copyProgram = fullScreenProgram(device(), "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
-                                        "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
-    }
-
-    void TearDown() override {
-        if (device().context.immediateContext)
-            expectNoGlError(device().context.immediateContext.get());
-        EXPECT_EQ(application.loggedErrors(), std::vector<std::string>{});
-    }
-
-    GraphicsDevice& device() { return application.device; }
-    DeviceContext& context() { return device().context; }
-    FullScreenQuadView quadView() const { return FullScreenQuadView::of(*quad); }
-
-    void copy(ID3D11ShaderResourceView* source, const RenderTexture& destination) {
-        ID3D11RenderTargetView* target = destination.renderTargetView.get();
-        context().immediateContext->OMSetRenderTargets(1, &target, nullptr);
-        setViewport(context().immediateContext.get(), destination.width, destination.height);
-        context().setPixelShaderResources(0, 1, &source);
-        context().applyProgram(copyProgram);
-        quad->bindAndDraw(context());
-        context().unbindTargetsAndInputs();
-    }
-
-    // A view target (half floats, as the light pass makes it) holding pixel(x, y).
+    // A view target holding pixel(x, y).
     RenderTexture viewTarget(const Pixel& pixel, uint32_t width = size, uint32_t height = size) {
-        std::vector<Colour> pixels;
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x)
-                pixels.push_back(pixel(x, y));
-        D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = width;
-        desc.Height = height;
-        desc.MipLevels = desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-        desc.SampleDesc.Count = 1;
-        desc.Usage = D3D11_USAGE_IMMUTABLE;
-        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-        const D3D11_SUBRESOURCE_DATA data{pixels.data(), width * 16, 0};
-        const ComPtr<ID3D11ShaderResourceView> image =
-            device().createShaderResourceView(device().createTexture2D(desc, &data).get(), nullptr);
-        RenderTexture target(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
-        copy(image.get(), target);
-        return target;
-    }
-
-    std::vector<Colour> read(const RenderTexture& texture) {
-        const RenderTexture readable(texture.width, texture.height, DXGI_FORMAT_R32G32B32A32_FLOAT);
-        copy(texture.shaderResourceView.get(), readable);
-        ComPtr<ID3D11Resource> resource;
-        readable.renderTargetView->GetResource(resource.put());
-        return readFloatTexture(device().device.get(), context().immediateContext.get(),
-                                static_cast<ID3D11Texture2D*>(resource.get()));
+        return EffectGpuTest::viewTarget(image(width, height, pixel).get(), width, height);
     }
 
     // What the shaders see in the constant buffer, read back from the device.
@@ -113,10 +51,6 @@ protected:
         }
         return constants;
     }
-
-    DeviceTestApplication application;
-    std::unique_ptr<FullScreenQuad> quad;
-    PassProgram copyProgram;
 };
 
 void expectFields(const FXAAConstants& constants, float subpix, float threshold,
