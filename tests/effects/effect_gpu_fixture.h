@@ -20,6 +20,11 @@
 
 namespace Vantor::Testing {
 
+// An opaque grey of the given linear value.
+inline std::array<float, 4> grey(float value) {
+    return {value, value, value, 1.0f};
+}
+
 class EffectGpuTest : public ::testing::Test {
 public:
     static constexpr uint32_t size = 64;

@@ -15,10 +15,6 @@ namespace {
 constexpr uint32_t size = EffectGpuTest::size;
 using Colour = EffectGpuTest::Colour;
 
-Colour grey(float value) {
-    return {value, value, value, 1.0f};
-}
-
 // White above the main diagonal, black on and below it: a 45 degree staircase.
 Colour diagonalEdge(uint32_t x, uint32_t y) {
     return grey(x > y ? 1.0f : 0.0f);

@@ -26,10 +26,6 @@ namespace {
 constexpr uint32_t size = EffectGpuTest::size;
 using Colour = EffectGpuTest::Colour;
 
-Colour grey(float value) {
-    return {value, value, value, 1.0f};
-}
-
 class PostProcessingTest : public EffectGpuTest {
 protected:
     ComPtr<ID3D11ShaderResourceView> uniformImage(float value) {
