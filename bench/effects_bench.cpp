@@ -1,7 +1,9 @@
-// One tone-mapping render of an 800 x 600 HDR view target on the graphics driver: log
-// luminance, mip reduction, adaptation, the filmic curve and the copy back.
+// Post effects on an 800 x 600 view target on the graphics driver. Tone mapping: log
+// luminance, mip reduction, adaptation, the filmic curve and the copy back. FXAA: the luma pass
+// and the filter pass.
 
 #include "demo/vantor_demo_application.h"
+#include "effects/fxaa.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
@@ -14,32 +16,52 @@ namespace {
 
 using namespace Vantor;
 
-void ToneMapping800x600(benchmark::State& state) {
+// Starts the headless demo application, runs `measure` with its device and quad, and stops it.
+template <class Measure> void withApplication(benchmark::State& state, Measure measure) {
     DemoRunOptions options;
     options.launch.headless = true;
     VantorDemoApplication application(std::move(options));
     gApplication = &application;
     if (!application.initialize(nullptr) || !application.renderSystem) {
         state.SkipWithError("the application did not start");
-        return;
-    }
-    GraphicsDevice& device = application.device;
-    {
-        constexpr uint32_t width = 800, height = 600;
-        ToneMapping toneMapping(device, width, height,
-                                FullScreenQuadView::of(*application.renderSystem->fullScreenQuad));
-        RenderTexture target(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
-        const float hdr[4] = {4.0f, 2.0f, 0.5f, 1.0f};
-        device.context.immediateContext->ClearRenderTargetView(target.renderTargetView.get(), hdr);
-        TexelReadBack readBack(device, target.renderTargetView.get(),
-                               DXGI_FORMAT_R16G16B16A16_FLOAT);
-        for (auto _ : state) {
-            toneMapping.render(device.context, target);
-            readBack.read();
-        }
+    } else {
+        measure(application.device,
+                FullScreenQuadView::of(*application.renderSystem->fullScreenQuad));
     }
     gApplication = nullptr;
 }
+
+constexpr uint32_t width = 800, height = 600;
+
+// Times `effect.render` on an 800 x 600 view target cleared to `colour`, to the last pixel drawn.
+template <class Effect>
+void renderRepeatedly(benchmark::State& state, GraphicsDevice& device, Effect& effect,
+                      const float (&colour)[4]) {
+    RenderTexture target(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    device.context.immediateContext->ClearRenderTargetView(target.renderTargetView.get(), colour);
+    TexelReadBack readBack(device, target.renderTargetView.get(), DXGI_FORMAT_R16G16B16A16_FLOAT);
+    for (auto _ : state) {
+        effect.render(device.context, target);
+        readBack.read();
+    }
+}
+
+void ToneMapping800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuadView& quad) {
+        ToneMapping toneMapping(device, width, height, quad);
+        renderRepeatedly(state, device, toneMapping, {4.0f, 2.0f, 0.5f, 1.0f});
+    });
+}
 BENCHMARK(ToneMapping800x600)->Unit(benchmark::kMillisecond);
+
+// A flat target costs the luma pass and the early exit of the filter everywhere; the bench is
+// the floor of the effect's cost, edges add the search along them.
+void FXAA800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuadView& quad) {
+        FXAA fxaa(device, width, height, quad);
+        renderRepeatedly(state, device, fxaa, {0.5f, 0.25f, 0.75f, 1.0f});
+    });
+}
+BENCHMARK(FXAA800x600)->Unit(benchmark::kMillisecond);
 
 } // namespace

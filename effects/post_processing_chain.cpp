@@ -36,6 +36,9 @@ void PostProcessingChain::setBloom(bool enable) {
 
 void PostProcessingChain::setAntialiasing(bool enable) {
     enableAntialiasing = enable;
+    antialiasing.reset();
+    if (enable)
+        antialiasing = std::make_unique<FXAA>(*device, width, height, quad);
 }
 
 void PostProcessingChain::resize(uint32_t newWidth, uint32_t newHeight) {
@@ -43,11 +46,15 @@ void PostProcessingChain::resize(uint32_t newWidth, uint32_t newHeight) {
     height = newHeight;
     if (toneMapping)
         toneMapping->resize(width, height);
+    if (antialiasing)
+        antialiasing->resize(width, height);
 }
 
 void PostProcessingChain::render(DeviceContext& context, RenderTexture& target) {
     if (toneMapping)
         toneMapping->render(context, target);
+    if (antialiasing)
+        antialiasing->render(context, target);
 }
 
 } // namespace Vantor

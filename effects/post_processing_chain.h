@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/full_screen_pass.h"
+#include "effects/fxaa.h"
 #include "effects/tone_mapping.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ struct Settings;
 // The full-screen effects that run, in a fixed order, on a view's light-accumulation target
 // once it is lit and drawn: motion blur, lens flare, tone mapping, bloom and FXAA. Each effect
 // exists exactly when its switch was set in the settings the chain was built from. Only tone
-// mapping is built so far: the other switches are kept and hold no effect.
+// mapping and FXAA are built so far: the other switches are kept and hold no effect.
 class PostProcessingChain {
 public:
     PostProcessingChain(GraphicsDevice& device, const Settings& settings,
@@ -36,6 +37,7 @@ public:
 
     GraphicsDevice* device;
     std::unique_ptr<ToneMapping> toneMapping;
+    std::unique_ptr<FXAA> antialiasing;
     uint32_t width;
     uint32_t height;
     bool enableMotionBlur = false;

@@ -1,5 +1,7 @@
 // Tone mapping and the post-processing chain on the real driver: HDR images in, pixels read back.
 
+#include "effect_gpu_fixture.h"
+
 #include "app/settings.h"
 #include "cameras/base_camera.h"
 #include "effects/post_processing_chain.h"
@@ -21,83 +23,15 @@
 namespace Vantor::Testing {
 namespace {
 
-constexpr uint32_t size = 64;
-using Colour = std::array<float, 4>;
+constexpr uint32_t size = EffectGpuTest::size;
+using Colour = EffectGpuTest::Colour;
 
-Colour grey(float value) {
-    return {value, value, value, 1.0f};
-}
-
-class PostProcessingTest : public ::testing::Test {
+class PostProcessingTest : public EffectGpuTest {
 protected:
-    PostProcessingTest() : application(int32_t(size), int32_t(size)) {}
-
-    void SetUp() override {
-        ASSERT_TRUE(application.start());
-        quad = std::make_unique<FullScreenQuad>(device());
-        copyProgram = fullScreenProgram(device(), "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
-                                        "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
-    }
-
-    void TearDown() override {
-        if (device().context.immediateContext)
-            expectNoGlError(device().context.immediateContext.get());
-        EXPECT_EQ(application.loggedErrors(), std::vector<std::string>{});
-    }
-
-    GraphicsDevice& device() { return application.device; }
-    DeviceContext& context() { return device().context; }
-    FullScreenQuadView quadView() const { return FullScreenQuadView::of(*quad); }
-
-    // A float image of `width` x `height` holding pixel(x, y), to fill view targets from.
-    ComPtr<ID3D11ShaderResourceView> image(uint32_t width, uint32_t height,
-                                           const std::function<Colour(uint32_t, uint32_t)>& pixel) {
-        std::vector<Colour> pixels;
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x)
-                pixels.push_back(pixel(x, y));
-        D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = width;
-        desc.Height = height;
-        desc.MipLevels = desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-        desc.SampleDesc.Count = 1;
-        desc.Usage = D3D11_USAGE_IMMUTABLE;
-        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-        const D3D11_SUBRESOURCE_DATA data{pixels.data(), width * 16, 0};
-        return device().createShaderResourceView(device().createTexture2D(desc, &data).get(),
-                                                 nullptr);
-    }
     ComPtr<ID3D11ShaderResourceView> uniformImage(float value) {
         return image(size, size, [&](uint32_t, uint32_t) { return grey(value); });
     }
 
-    void copy(ID3D11ShaderResourceView* source, const RenderTexture& destination) {
-        ID3D11RenderTargetView* target = destination.renderTargetView.get();
-        context().immediateContext->OMSetRenderTargets(1, &target, nullptr);
-        setViewport(context().immediateContext.get(), destination.width, destination.height);
-        context().setPixelShaderResources(0, 1, &source);
-        context().applyProgram(copyProgram);
-        quad->bindAndDraw(context());
-        context().unbindTargetsAndInputs();
-    }
-
-    // A view target (half floats, as the light pass makes it) holding `source`.
-    RenderTexture viewTarget(ID3D11ShaderResourceView* source, uint32_t width = size,
-                             uint32_t height = size) {
-        RenderTexture target(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
-        copy(source, target);
-        return target;
-    }
-
-    std::vector<Colour> read(const RenderTexture& texture) {
-        const RenderTexture readable(texture.width, texture.height, DXGI_FORMAT_R32G32B32A32_FLOAT);
-        copy(texture.shaderResourceView.get(), readable);
-        ComPtr<ID3D11Resource> resource;
-        readable.renderTargetView->GetResource(resource.put());
-        return readFloatTexture(device().device.get(), context().immediateContext.get(),
-                                static_cast<ID3D11Texture2D*>(resource.get()));
-    }
     float adaptedValue(ToneMapping& toneMapping, uint32_t which) {
         return read(toneMapping.adaptedLuminance[which])[0][0];
     }
@@ -110,10 +44,6 @@ protected:
             context().immediateContext->ClearRenderTargetView(adapted.renderTargetView.get(),
                                                               garbage);
     }
-
-    DeviceTestApplication application;
-    std::unique_ptr<FullScreenQuad> quad;
-    PassProgram copyProgram;
 };
 
 void expectToneMapped(const std::vector<Colour>& pixels) {

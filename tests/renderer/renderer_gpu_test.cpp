@@ -140,6 +140,7 @@ protected:
         application.settings.enableAmbientOcclusion = false;
         // The checks below read linear light values.
         application.settings.enableToneMapping = false;
+        application.settings.enableAntialiasing = false;
         programs = std::make_unique<MaterialPrograms>(device());
         white = texture(device(), 1, {0xFFFFFFFF});
         camera.setProjection(float(M_PI) / 4, float(size), float(size), 0.1f, 100.0f);

@@ -1,0 +1,99 @@
+#include "effects/fxaa.h"
+
+#include "graphics/device_context.h"
+#include "graphics/graphics_device.h"
+#include "graphics/render_state_presets.h"
+
+#include <array>
+
+namespace Vantor {
+
+namespace {
+
+struct QualityPreset {
+    float subpix, edgeThreshold, edgeThresholdMin;
+};
+
+constexpr std::array<QualityPreset, 4> qualityPresets{{
+    {0.50f, 0.250f, 0.0833f},
+    {0.75f, 0.166f, 0.0833f},
+    {0.75f, 0.125f, 0.0625f},
+    {1.00f, 0.063f, 0.0312f},
+}};
+
+ConstantBuffer<FXAAConstants> zeroedConstants(GraphicsDevice& device) {
+    ConstantBuffer<FXAAConstants> constants;
+    constants.buffer = device.createConstantBuffer(sizeof(FXAAConstants));
+    return constants;
+}
+
+} // namespace
+
+FXAA::FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuadView& quad)
+    : constants(zeroedConstants(device)),
+      luminanceProgram(fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
+                                         "Shaders/Core/AntiAliasing/FXAA/LuminanceToAlpha_PS.cso")),
+      filterProgram(fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso",
+                                      "Shaders/Core/AntiAliasing/FXAA/FXAAUltra_PS.cso")),
+      sampler(device.samplerStates.get(RenderStatePresets::BilinearWrap)), quad(quad) {
+    resize(width, height);
+    applyQualityPreset();
+}
+
+void FXAA::resize(uint32_t width, uint32_t height) {
+    lumaTarget = RenderTexture();
+    lumaTarget = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    viewport = targetViewport(width, height);
+}
+
+void FXAA::applyQualityPreset() {
+    if (qualityPreset >= qualityPresets.size())
+        return;
+    const QualityPreset& preset = qualityPresets[qualityPreset];
+    constants.data.qualitySubpix = preset.subpix;
+    constants.data.qualityEdgeThreshold = preset.edgeThreshold;
+    constants.data.qualityEdgeThresholdMin = preset.edgeThresholdMin;
+}
+
+void FXAA::render(DeviceContext& context, RenderTexture& target) {
+    context.immediateContext->RSSetViewports(1, &viewport);
+    bindConstants(context);
+    quad.bind(context);
+    storeLuminance(context, target);
+    filterInto(context, target);
+}
+
+void FXAA::bindConstants(DeviceContext& context) {
+    constants.update(context);
+    ID3D11Buffer* buffer = constants.buffer.get();
+    context.immediateContext->PSSetConstantBuffers(0, 1, &buffer);
+}
+
+void FXAA::storeLuminance(DeviceContext& context, RenderTexture& target) {
+    const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (lumaTarget.renderTargetView)
+        context.immediateContext->ClearRenderTargetView(lumaTarget.renderTargetView.get(),
+                                                        transparentBlack);
+    drawInto(context, lumaTarget.renderTargetView.get(), target.shaderResourceView.get(),
+             luminanceProgram);
+}
+
+void FXAA::filterInto(DeviceContext& context, RenderTexture& target) {
+    context.setSampler(ShaderStage::Pixel, 0, sampler);
+    drawInto(context, target.renderTargetView.get(), lumaTarget.shaderResourceView.get(),
+             filterProgram);
+}
+
+void FXAA::drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
+                    ID3D11ShaderResourceView* input, const PassProgram& program) {
+    context.immediateContext->OMSetRenderTargets(1, &renderTarget, nullptr);
+    context.setPixelShaderResources(0, 1, &input);
+    context.applyProgram(program);
+    quad.draw(context);
+    ID3D11RenderTargetView* noTarget = nullptr;
+    context.immediateContext->OMSetRenderTargets(1, &noTarget, nullptr);
+    ID3D11ShaderResourceView* noInput = nullptr;
+    context.setPixelShaderResources(0, 1, &noInput);
+}
+
+} // namespace Vantor

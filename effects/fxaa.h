@@ -1,0 +1,64 @@
+#pragma once
+
+#include "effects/full_screen_pass.h"
+#include "graphics/constant_buffer.h"
+#include "graphics/pass_program.h"
+#include "graphics/render_targets.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Vantor {
+
+class DeviceContext;
+class GraphicsDevice;
+
+// The pixel-shader constants of the antialiasing filter.
+struct FXAAConstants {
+    // How much of the local average is blended into a pixel that stands out from its
+    // neighbourhood (0 off, 1 full).
+    float qualitySubpix = 0.0f;
+    // Local contrast below this share of the brightest neighbour is left alone.
+    float qualityEdgeThreshold = 0.0f;
+    // Local contrast below this absolute value is left alone (keeps dark areas untouched).
+    float qualityEdgeThresholdMin = 0.0f;
+    float zero = 0.0f;
+};
+static_assert(sizeof(FXAAConstants) == 16);
+static_assert(offsetof(FXAAConstants, qualitySubpix) == 0);
+static_assert(offsetof(FXAAConstants, qualityEdgeThreshold) == 4);
+static_assert(offsetof(FXAAConstants, qualityEdgeThresholdMin) == 8);
+static_assert(offsetof(FXAAConstants, zero) == 12);
+
+// Fast approximate antialiasing of the tone-mapped view target: one pass stores the colour with
+// its perceptual luminance in alpha in an intermediate, a second finds the edges in that
+// luminance and blends each edge pixel with its neighbour across the edge, back into the target.
+class FXAA {
+public:
+    FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuadView& quad);
+
+    void resize(uint32_t width, uint32_t height);
+    // Copies the thresholds of `qualityPreset` (0 to 3) into the constants; any other value
+    // leaves them as they are.
+    void applyQualityPreset();
+    void render(DeviceContext& context, RenderTexture& target);
+
+    RenderTexture lumaTarget;
+    ConstantBuffer<FXAAConstants> constants;
+    PassProgram luminanceProgram;
+    PassProgram filterProgram;
+    ID3D11SamplerState* sampler = nullptr;
+    uint32_t qualityPreset = 3;
+    D3D11_VIEWPORT viewport{};
+
+private:
+    void bindConstants(DeviceContext& context);
+    void storeLuminance(DeviceContext& context, RenderTexture& target);
+    void filterInto(DeviceContext& context, RenderTexture& target);
+    void drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
+                  ID3D11ShaderResourceView* input, const PassProgram& program);
+
+    FullScreenQuadView quad;
+};
+
+} // namespace Vantor

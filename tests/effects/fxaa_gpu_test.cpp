@@ -1,0 +1,173 @@
+// The antialiasing filter on the real driver: images in, pixels read back.
+
+#include "effect_gpu_fixture.h"
+
+#include "app/settings.h"
+#include "effects/fxaa.h"
+#include "effects/post_processing_chain.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Vantor::Testing {
+namespace {
+
+constexpr uint32_t size = EffectGpuTest::size;
+using Colour = EffectGpuTest::Colour;
+
+// White above the main diagonal, black on and below it: a 45 degree staircase.
+Colour diagonalEdge(uint32_t x, uint32_t y) {
+    return grey(x > y ? 1.0f : 0.0f);
+}
+
+class FXAATest : public EffectGpuTest {
+protected:
+    // A view target holding pixel(x, y).
+    RenderTexture viewTarget(const Pixel& pixel, uint32_t width = size, uint32_t height = size) {
+        return EffectGpuTest::viewTarget(image(width, height, pixel).get(), width, height);
+    }
+
+    // What the shaders see in the constant buffer, read back from the device.
+    FXAAConstants uploaded(const FXAA& fxaa) {
+        D3D11_BUFFER_DESC desc{};
+        desc.ByteWidth = sizeof(FXAAConstants);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ComPtr<ID3D11Buffer> staging;
+        EXPECT_EQ(device().device->CreateBuffer(&desc, nullptr, staging.put()), S_OK);
+        ID3D11DeviceContext* immediate = context().immediateContext.get();
+        immediate->CopySubresourceRegion(staging.get(), 0, 0, 0, 0, fxaa.constants.buffer.get(), 0,
+                                         nullptr);
+        FXAAConstants constants;
+        constants.zero = -1.0f;
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        if (SUCCEEDED(immediate->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) {
+            std::memcpy(&constants, mapped.pData, sizeof constants);
+            immediate->Unmap(staging.get(), 0);
+        }
+        return constants;
+    }
+};
+
+void expectFields(const FXAAConstants& constants, float subpix, float threshold,
+                  float thresholdMin) {
+    EXPECT_EQ(constants.qualitySubpix, subpix);
+    EXPECT_EQ(constants.qualityEdgeThreshold, threshold);
+    EXPECT_EQ(constants.qualityEdgeThresholdMin, thresholdMin);
+}
+
+TEST_F(FXAATest, PresetThreeReachesTheBufferAndAnUnknownPresetLeavesTheFields) {
+    FXAA fxaa(device(), size, size, quadView());
+    EXPECT_EQ(fxaa.qualityPreset, 3u);
+    RenderTexture target = viewTarget([](uint32_t, uint32_t) { return grey(0.5f); });
+    fxaa.render(context(), target);
+    const FXAAConstants onDevice = uploaded(fxaa);
+    expectFields(onDevice, 1.0f, 0.063f, 0.0312f);
+    EXPECT_EQ(onDevice.zero, 0.0f);
+
+    struct Case {
+        uint32_t preset;
+        float subpix, threshold, thresholdMin;
+    };
+    for (const Case& c : {Case{0, 0.50f, 0.250f, 0.0833f}, Case{1, 0.75f, 0.166f, 0.0833f},
+                          Case{2, 0.75f, 0.125f, 0.0625f}, Case{4, 0.75f, 0.125f, 0.0625f},
+                          Case{3, 1.00f, 0.063f, 0.0312f}, Case{~0u, 1.00f, 0.063f, 0.0312f}}) {
+        SCOPED_TRACE("preset " + std::to_string(c.preset));
+        fxaa.qualityPreset = c.preset;
+        fxaa.applyQualityPreset();
+        expectFields(fxaa.constants.data, c.subpix, c.threshold, c.thresholdMin);
+        EXPECT_EQ(fxaa.constants.data.zero, 0.0f);
+    }
+}
+
+TEST_F(FXAATest, StaircaseGetsIntermediateValuesWhileFlatAreasKeepTheirColour) {
+    RenderTexture target = viewTarget(diagonalEdge);
+    FXAA fxaa(device(), size, size, quadView());
+    fxaa.render(context(), target);
+    const std::vector<Colour> pixels = read(target);
+
+    uint32_t smoothed = 0;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const Colour& pixel = pixels[y * size + x];
+            const int distance = std::abs(int(x) - int(y));
+            if (distance >= 3) {
+                ASSERT_EQ(pixel, diagonalEdge(x, y)) << "flat at " << x << ", " << y;
+            } else {
+                ASSERT_GE(pixel[0], 0.0f);
+                ASSERT_LE(pixel[0], 1.0f);
+                ASSERT_TRUE(pixel[0] == pixel[1] && pixel[1] == pixel[2]) << "stays grey";
+            }
+            if (distance <= 1 && pixel[0] > 0.0f && pixel[0] < 1.0f)
+                ++smoothed;
+        }
+    // Both pixels of every step, the dark one on the diagonal and the light one beside it, away
+    // from the two corners.
+    EXPECT_GE(smoothed, 2 * (size - 8)) << "the staircase is blended along its length";
+}
+
+TEST_F(FXAATest, FilterWritesEveryPixelOfATargetOfTheResizedSize) {
+    FXAA fxaa(device(), size, size, quadView());
+    fxaa.resize(48, 32);
+    EXPECT_EQ(fxaa.lumaTarget.width, 48u);
+    EXPECT_EQ(fxaa.lumaTarget.height, 32u);
+    EXPECT_EQ(fxaa.viewport.Width, 48.0f);
+    EXPECT_EQ(fxaa.viewport.Height, 32.0f);
+
+    // Blocks of flat colour with a transparent alpha the filter never reads: every pixel written
+    // comes out opaque, with its colour taken through the luma target.
+    const auto blocks = [](uint32_t x, uint32_t y) -> Colour {
+        return {(x / 8) % 2 ? 0.75f : 0.25f, 0.5f, (y / 8) % 2 ? 0.125f : 1.0f, 0.0f};
+    };
+    RenderTexture target = viewTarget(blocks, 48, 32);
+    fxaa.render(context(), target);
+    const std::vector<Colour> pixels = read(target);
+    ASSERT_EQ(pixels.size(), 48u * 32u);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 48; ++x) {
+            const Colour& pixel = pixels[y * 48 + x];
+            ASSERT_EQ(pixel[3], 1.0f) << "not written at " << x << ", " << y;
+            // Away from the block borders the colour is exactly what it was.
+            if (x % 8 > 1 && x % 8 < 6 && y % 8 > 1 && y % 8 < 6) {
+                const Colour before = blocks(x, y);
+                ASSERT_EQ(pixel[0], before[0]);
+                ASSERT_EQ(pixel[1], before[1]);
+                ASSERT_EQ(pixel[2], before[2]);
+            }
+        }
+}
+
+TEST_F(FXAATest, ChainWithAntialiasingOnRunsItAfterToneMapping) {
+    Settings settings;
+    settings.enableAntialiasing = false;
+    EXPECT_EQ(PostProcessingChain(device(), settings, quadView()).antialiasing, nullptr);
+
+    PostProcessingChain chain(device(), Settings{}, quadView());
+    ASSERT_NE(chain.antialiasing, nullptr);
+    ASSERT_NE(chain.toneMapping, nullptr);
+    EXPECT_EQ(chain.antialiasing->lumaTarget.width, size);
+    RenderTexture target =
+        viewTarget([](uint32_t x, uint32_t y) { return grey(x > y ? 4.0f : 0.25f); });
+    chain.render(context(), target);
+
+    // The luma target holds the tone-mapped image, and the staircase in it was smoothed.
+    const std::vector<Colour> toneMapped = read(chain.toneMapping->toneMappedTarget);
+    const std::vector<Colour> luma = read(chain.antialiasing->lumaTarget);
+    const std::vector<Colour> result = read(target);
+    for (size_t i = 0; i < luma.size(); ++i) {
+        for (int channel = 0; channel < 3; ++channel)
+            ASSERT_EQ(luma[i][channel], toneMapped[i][channel]) << "pixel " << i;
+        ASSERT_LE(luma[i][3], 1.0f);
+        ASSERT_EQ(result[i][3], 1.0f);
+    }
+    const uint32_t middle = (size / 2) * size + size / 2;
+    EXPECT_GT(result[middle][0], toneMapped[middle][0]) << "on the dark side of the step";
+    EXPECT_LT(result[middle][0], toneMapped[middle + 1][0]);
+
+    chain.resize(48, 32);
+    EXPECT_EQ(chain.antialiasing->lumaTarget.width, 48u);
+    EXPECT_EQ(chain.antialiasing->lumaTarget.height, 32u);
+}
+
+} // namespace
+} // namespace Vantor::Testing
