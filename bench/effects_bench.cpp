@@ -25,8 +25,7 @@ template <class Measure> void withApplication(benchmark::State& state, Measure m
     if (!application.initialize(nullptr) || !application.renderSystem) {
         state.SkipWithError("the application did not start");
     } else {
-        measure(application.device,
-                FullScreenQuadView::of(*application.renderSystem->fullScreenQuad));
+        measure(application.device, *application.renderSystem->fullScreenQuad);
     }
     gApplication = nullptr;
 }
@@ -47,7 +46,7 @@ void renderRepeatedly(benchmark::State& state, GraphicsDevice& device, Effect& e
 }
 
 void ToneMapping800x600(benchmark::State& state) {
-    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuadView& quad) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
         ToneMapping toneMapping(device, width, height, quad);
         renderRepeatedly(state, device, toneMapping, {4.0f, 2.0f, 0.5f, 1.0f});
     });
@@ -57,7 +56,7 @@ BENCHMARK(ToneMapping800x600)->Unit(benchmark::kMillisecond);
 // A flat target costs the luma pass and the early exit of the filter everywhere; the bench is
 // the floor of the effect's cost, edges add the search along them.
 void FXAA800x600(benchmark::State& state) {
-    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuadView& quad) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
         FXAA fxaa(device, width, height, quad);
         renderRepeatedly(state, device, fxaa, {0.5f, 0.25f, 0.75f, 1.0f});
     });

@@ -1,18 +1,11 @@
 #include "effects/full_screen_pass.h"
 
+#include "assets/full_screen_quad.h"
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
 
 namespace Vantor {
-
-void FullScreenQuadView::bind(DeviceContext& context) const {
-    context.bindMesh(*this);
-}
-
-void FullScreenQuadView::draw(DeviceContext& context) const {
-    context.immediateContext->DrawIndexed(indexCount, 0, 0);
-}
 
 PassProgram fullScreenProgram(GraphicsDevice& device, const char* vertexShaderPath,
                               const char* pixelShaderPath) {
@@ -25,6 +18,21 @@ PassProgram fullScreenProgram(GraphicsDevice& device, const char* vertexShaderPa
 
 D3D11_VIEWPORT targetViewport(uint32_t width, uint32_t height) {
     return {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
+}
+
+void clearTarget(DeviceContext& context, ID3D11RenderTargetView* renderTarget) {
+    const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (renderTarget)
+        context.immediateContext->ClearRenderTargetView(renderTarget, transparentBlack);
+}
+
+void drawFullScreen(DeviceContext& context, const FullScreenQuad& quad,
+                    ID3D11RenderTargetView* renderTarget, const PassProgram& program) {
+    context.immediateContext->OMSetRenderTargets(1, &renderTarget, nullptr);
+    context.applyProgram(program);
+    quad.draw(context);
+    ID3D11RenderTargetView* none = nullptr;
+    context.immediateContext->OMSetRenderTargets(1, &none, nullptr);
 }
 
 } // namespace Vantor

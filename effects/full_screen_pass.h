@@ -1,6 +1,7 @@
 #pragma once
 
-// What every full-screen effect shares: the quad it draws, its pass programs and its viewports.
+// What every full-screen effect shares: its pass programs, its viewports and the draw into one
+// render target.
 
 #include "graphics/pass_program.h"
 #include "platform/gpu/d3d11.h"
@@ -11,32 +12,7 @@ namespace Vantor {
 
 class DeviceContext;
 class GraphicsDevice;
-
-// The shared full-screen quad as a pass sees it: the buffers and layout of a mesh owned
-// elsewhere, held as plain pointers. The owner keeps the mesh alive as long as its passes.
-struct FullScreenQuadView {
-    // Any mesh record with the fields DeviceContext::bindMesh reads and an index count.
-    template <class Mesh> static FullScreenQuadView of(const Mesh& mesh) {
-        return {raw(mesh.vertexBuffer), mesh.vertexStride, raw(mesh.indexBuffer), mesh.indexFormat,
-                raw(mesh.inputLayout),  mesh.topology,     mesh.indexCount};
-    }
-
-    void bind(DeviceContext& context) const;
-    // One indexed draw of the whole quad; the quad must be bound.
-    void draw(DeviceContext& context) const;
-
-    ID3D11Buffer* vertexBuffer = nullptr;
-    uint32_t vertexStride = 0;
-    ID3D11Buffer* indexBuffer = nullptr;
-    DXGI_FORMAT indexFormat = DXGI_FORMAT_R16_UINT;
-    ID3D11InputLayout* inputLayout = nullptr;
-    D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
-    uint32_t indexCount = 0;
-
-private:
-    template <class T> static T* raw(const ComPtr<T>& pointer) { return pointer.get(); }
-    template <class T> static T* raw(T* pointer) { return pointer; }
-};
+struct FullScreenQuad;
 
 // A full-screen pass program: the two shaders from the cache (a missing one stays null), the
 // CullBack rasterizer state, default blend and depth-stencil states, and the next program id.
@@ -45,5 +21,12 @@ PassProgram fullScreenProgram(GraphicsDevice& device, const char* vertexShaderPa
 
 // The viewport covering a target of the given size, depth 0 to 1.
 D3D11_VIEWPORT targetViewport(uint32_t width, uint32_t height);
+
+// Clears a render target to transparent black; a missing target is left alone.
+void clearTarget(DeviceContext& context, ID3D11RenderTargetView* renderTarget);
+
+// Draws the bound quad with `program` into `renderTarget` alone, then unbinds the target.
+void drawFullScreen(DeviceContext& context, const FullScreenQuad& quad,
+                    ID3D11RenderTargetView* renderTarget, const PassProgram& program);
 
 } // namespace Vantor

@@ -1,5 +1,6 @@
 #include "effects/fxaa.h"
 
+#include "assets/full_screen_quad.h"
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
@@ -29,7 +30,7 @@ ConstantBuffer<FXAAConstants> zeroedConstants(GraphicsDevice& device) {
 
 } // namespace
 
-FXAA::FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuadView& quad)
+FXAA::FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad)
     : constants(zeroedConstants(device)),
       luminanceProgram(fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
                                          "Shaders/Core/AntiAliasing/FXAA/LuminanceToAlpha_PS.cso")),
@@ -70,10 +71,7 @@ void FXAA::bindConstants(DeviceContext& context) {
 }
 
 void FXAA::storeLuminance(DeviceContext& context, RenderTexture& target) {
-    const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (lumaTarget.renderTargetView)
-        context.immediateContext->ClearRenderTargetView(lumaTarget.renderTargetView.get(),
-                                                        transparentBlack);
+    clearTarget(context, lumaTarget.renderTargetView.get());
     drawInto(context, lumaTarget.renderTargetView.get(), target.shaderResourceView.get(),
              luminanceProgram);
 }
@@ -86,12 +84,8 @@ void FXAA::filterInto(DeviceContext& context, RenderTexture& target) {
 
 void FXAA::drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
                     ID3D11ShaderResourceView* input, const PassProgram& program) {
-    context.immediateContext->OMSetRenderTargets(1, &renderTarget, nullptr);
     context.setPixelShaderResources(0, 1, &input);
-    context.applyProgram(program);
-    quad.draw(context);
-    ID3D11RenderTargetView* noTarget = nullptr;
-    context.immediateContext->OMSetRenderTargets(1, &noTarget, nullptr);
+    drawFullScreen(context, quad, renderTarget, program);
     ID3D11ShaderResourceView* noInput = nullptr;
     context.setPixelShaderResources(0, 1, &noInput);
 }

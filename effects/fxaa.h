@@ -35,7 +35,7 @@ static_assert(offsetof(FXAAConstants, zero) == 12);
 // luminance and blends each edge pixel with its neighbour across the edge, back into the target.
 class FXAA {
 public:
-    FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuadView& quad);
+    FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad);
 
     void resize(uint32_t width, uint32_t height);
     // Copies the thresholds of `qualityPreset` (0 to 3) into the constants; any other value
@@ -58,7 +58,7 @@ private:
     void drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
                   ID3D11ShaderResourceView* input, const PassProgram& program);
 
-    FullScreenQuadView quad;
+    const FullScreenQuad& quad;
 };
 
 } // namespace Vantor

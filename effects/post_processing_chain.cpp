@@ -6,7 +6,7 @@
 namespace Vantor {
 
 PostProcessingChain::PostProcessingChain(GraphicsDevice& device, const Settings& settings,
-                                         const FullScreenQuadView& quad)
+                                         const FullScreenQuad& quad)
     : device(&device), width(device.clientWidth), height(device.clientHeight), quad(quad) {
     setMotionBlur(settings.enableMotionBlur);
     setLensFlare(settings.enableLensFlare);

@@ -21,7 +21,7 @@ struct Settings;
 class PostProcessingChain {
 public:
     PostProcessingChain(GraphicsDevice& device, const Settings& settings,
-                        const FullScreenQuadView& quad);
+                        const FullScreenQuad& quad);
 
     void setMotionBlur(bool enable);
     void setLensFlare(bool enable);
@@ -47,7 +47,7 @@ public:
     bool enableAntialiasing = false;
 
 private:
-    FullScreenQuadView quad;
+    const FullScreenQuad& quad;
 };
 
 } // namespace Vantor

@@ -1,5 +1,6 @@
 #include "effects/tone_mapping.h"
 
+#include "assets/full_screen_quad.h"
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
 
@@ -20,17 +21,6 @@ uint32_t lastMipLevelOf(uint32_t side) {
     for (uint32_t size = side; size > 1; size /= 2)
         ++levels;
     return levels - 1;
-}
-
-void clear(DeviceContext& context, ID3D11RenderTargetView* renderTarget) {
-    const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (renderTarget)
-        context.immediateContext->ClearRenderTargetView(renderTarget, transparentBlack);
-}
-
-void unbindRenderTarget(DeviceContext& context) {
-    ID3D11RenderTargetView* none = nullptr;
-    context.immediateContext->OMSetRenderTargets(1, &none, nullptr);
 }
 
 void setInputs(DeviceContext& context, ID3D11ShaderResourceView* slot0,
@@ -58,7 +48,7 @@ uint32_t luminanceDimension(uint32_t n) {
 }
 
 ToneMapping::ToneMapping(GraphicsDevice& device, uint32_t width, uint32_t height,
-                         const FullScreenQuadView& quad)
+                         const FullScreenQuad& quad)
     : logLuminanceProgram(
           fullScreenProgram(device, texturedVertexShader,
                             "Shaders/Core/PostProcessing/ToneMapping/LogLuminance_PS.cso")),
@@ -109,15 +99,12 @@ void ToneMapping::bindConstants(DeviceContext& context) {
 
 void ToneMapping::drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
                            const D3D11_VIEWPORT& viewport, const PassProgram& program) {
-    context.immediateContext->OMSetRenderTargets(1, &renderTarget, nullptr);
     context.immediateContext->RSSetViewports(1, &viewport);
-    context.applyProgram(program);
-    quad.draw(context);
-    unbindRenderTarget(context);
+    drawFullScreen(context, quad, renderTarget, program);
 }
 
 void ToneMapping::measureLogLuminance(DeviceContext& context, RenderTexture& target) {
-    clear(context, luminanceTarget.renderTargetView.get());
+    clearTarget(context, luminanceTarget.renderTargetView.get());
     setInputs(context, target.shaderResourceView.get(), nullptr);
     drawInto(context, luminanceTarget.renderTargetView.get(), luminanceViewport,
              logLuminanceProgram);
@@ -130,14 +117,14 @@ void ToneMapping::adaptLuminance(DeviceContext& context) {
     context.immediateContext->GenerateMips(luminanceTarget.shaderResourceView.get());
     RenderTexture& output = adaptedLuminance[currentAdapted];
     RenderTexture& previous = adaptedLuminance[currentAdapted ^ 1];
-    clear(context, output.renderTargetView.get());
+    clearTarget(context, output.renderTargetView.get());
     setInputs(context, luminanceTarget.shaderResourceView.get(), previous.shaderResourceView.get());
     drawInto(context, output.renderTargetView.get(), adaptationViewport, adaptationProgram);
     unbindInputs(context);
 }
 
 void ToneMapping::applyToneCurve(DeviceContext& context, RenderTexture& target) {
-    clear(context, toneMappedTarget.renderTargetView.get());
+    clearTarget(context, toneMappedTarget.renderTargetView.get());
     setInputs(context, target.shaderResourceView.get(),
               adaptedLuminance[currentAdapted].shaderResourceView.get());
     drawInto(context, toneMappedTarget.renderTargetView.get(), screenViewport, toneMapProgram);

@@ -46,7 +46,7 @@ uint32_t luminanceDimension(uint32_t n);
 class ToneMapping {
 public:
     ToneMapping(GraphicsDevice& device, uint32_t width, uint32_t height,
-                const FullScreenQuadView& quad);
+                const FullScreenQuad& quad);
 
     void resize(uint32_t width, uint32_t height);
     void render(DeviceContext& context, RenderTexture& target);
@@ -75,7 +75,7 @@ private:
                   const D3D11_VIEWPORT& viewport, const PassProgram& program);
 
     GraphicsDevice* device;
-    FullScreenQuadView quad;
+    const FullScreenQuad& quad;
 };
 
 } // namespace Vantor

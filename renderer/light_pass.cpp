@@ -1,11 +1,11 @@
 #include "renderer/light_pass.h"
 
 #include "app/settings.h"
+#include "assets/full_screen_quad.h"
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
-#include "renderer/full_screen_quad.h"
 #include "renderer/g_buffer.h"
 #include "renderer/render_view.h"
 #include "scenes/scene.h"

@@ -116,7 +116,7 @@ Renderer::Renderer(GraphicsDevice& device, const Settings& settings)
       fullScreenQuad(std::make_unique<FullScreenQuad>(device)),
       gBuffer(width, height), viewport{0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f},
       lightPass(device, settings, width, height, *fullScreenQuad),
-      postProcessing(device, settings, FullScreenQuadView::of(*fullScreenQuad)),
+      postProcessing(device, settings, *fullScreenQuad),
       compositeProgram(buildCompositeProgram(device)),
       anisotropyLevel(anisotropyLevelFromSetting(settings.anisotropyLevel)),
       deferredEnabled(settings.enableDeferredRendering),

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "assets/full_screen_quad.h"
 #include "assets/renderable.h"
 #include "effects/post_processing_chain.h"
 #include "graphics/pass_program.h"
-#include "renderer/full_screen_quad.h"
 #include "renderer/g_buffer.h"
 #include "renderer/light_pass.h"
 #include "renderer/render_view.h"

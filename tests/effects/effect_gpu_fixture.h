@@ -3,10 +3,10 @@
 // What the tests of full-screen effects share: a device on the real driver with a 64 x 64
 // client, the shared quad, float images to fill view targets from, and read-back of targets.
 
+#include "assets/full_screen_quad.h"
 #include "effects/full_screen_pass.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
-#include "renderer/full_screen_quad.h"
 #include "support/device_application.h"
 #include "support/gpu_support.h"
 
@@ -49,7 +49,7 @@ protected:
 
     GraphicsDevice& device() { return application.device; }
     DeviceContext& context() { return device().context; }
-    FullScreenQuadView quadView() const { return FullScreenQuadView::of(*quad); }
+    const FullScreenQuad& fullScreenQuad() const { return *quad; }
 
     // A float image of `width` x `height` holding pixel(x, y), to fill view targets from.
     ComPtr<ID3D11ShaderResourceView> image(uint32_t width, uint32_t height, const Pixel& pixel) {

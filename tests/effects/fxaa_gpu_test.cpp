@@ -57,7 +57,7 @@ void expectFields(const FXAAConstants& constants, float subpix, float threshold,
 }
 
 TEST_F(FXAATest, PresetThreeReachesTheBufferAndAnUnknownPresetLeavesTheFields) {
-    FXAA fxaa(device(), size, size, quadView());
+    FXAA fxaa(device(), size, size, fullScreenQuad());
     EXPECT_EQ(fxaa.qualityPreset, 3u);
     RenderTexture target = viewTarget([](uint32_t, uint32_t) { return grey(0.5f); });
     fxaa.render(context(), target);
@@ -82,7 +82,7 @@ TEST_F(FXAATest, PresetThreeReachesTheBufferAndAnUnknownPresetLeavesTheFields) {
 
 TEST_F(FXAATest, StaircaseGetsIntermediateValuesWhileFlatAreasKeepTheirColour) {
     RenderTexture target = viewTarget(diagonalEdge);
-    FXAA fxaa(device(), size, size, quadView());
+    FXAA fxaa(device(), size, size, fullScreenQuad());
     fxaa.render(context(), target);
     const std::vector<Colour> pixels = read(target);
 
@@ -107,7 +107,7 @@ TEST_F(FXAATest, StaircaseGetsIntermediateValuesWhileFlatAreasKeepTheirColour) {
 }
 
 TEST_F(FXAATest, FilterWritesEveryPixelOfATargetOfTheResizedSize) {
-    FXAA fxaa(device(), size, size, quadView());
+    FXAA fxaa(device(), size, size, fullScreenQuad());
     fxaa.resize(48, 32);
     EXPECT_EQ(fxaa.lumaTarget.width, 48u);
     EXPECT_EQ(fxaa.lumaTarget.height, 32u);
@@ -140,9 +140,9 @@ TEST_F(FXAATest, FilterWritesEveryPixelOfATargetOfTheResizedSize) {
 TEST_F(FXAATest, ChainWithAntialiasingOnRunsItAfterToneMapping) {
     Settings settings;
     settings.enableAntialiasing = false;
-    EXPECT_EQ(PostProcessingChain(device(), settings, quadView()).antialiasing, nullptr);
+    EXPECT_EQ(PostProcessingChain(device(), settings, fullScreenQuad()).antialiasing, nullptr);
 
-    PostProcessingChain chain(device(), Settings{}, quadView());
+    PostProcessingChain chain(device(), Settings{}, fullScreenQuad());
     ASSERT_NE(chain.antialiasing, nullptr);
     ASSERT_NE(chain.toneMapping, nullptr);
     EXPECT_EQ(chain.antialiasing->lumaTarget.width, size);

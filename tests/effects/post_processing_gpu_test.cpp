@@ -3,11 +3,11 @@
 #include "effect_gpu_fixture.h"
 
 #include "app/settings.h"
+#include "assets/full_screen_quad.h"
 #include "cameras/base_camera.h"
 #include "effects/post_processing_chain.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
-#include "renderer/full_screen_quad.h"
 #include "renderer/render_system.h"
 #include "scenes/scene.h"
 #include "support/device_application.h"
@@ -65,7 +65,7 @@ TEST(LuminanceDimension, IsTheLargestPowerOfTwoBelowTheSideUpTo2048) {
 }
 
 TEST_F(PostProcessingTest, ResizeBuildsTheLuminanceChainForTheSmallerSide) {
-    ToneMapping toneMapping(device(), size, size, quadView());
+    ToneMapping toneMapping(device(), size, size, fullScreenQuad());
     RenderTexture target = viewTarget(uniformImage(1.0f).get());
     toneMapping.render(context(), target);
     ASSERT_EQ(toneMapping.currentAdapted, 1u);
@@ -104,7 +104,7 @@ TEST_F(PostProcessingTest, BrightImageComesOutBelowOneInTheSameOrder) {
     const auto column = [](uint32_t x) { return 0.25f * std::pow(1.1f, float(x)); };
     RenderTexture target =
         viewTarget(image(size, size, [&](uint32_t x, uint32_t) { return grey(column(x)); }).get());
-    ToneMapping toneMapping(device(), size, size, quadView());
+    ToneMapping toneMapping(device(), size, size, fullScreenQuad());
     spoilAdaptedPair(toneMapping);
     toneMapping.render(context(), target);
 
@@ -125,7 +125,7 @@ TEST_F(PostProcessingTest, UnlitBackgroundDoesNotWashOutTheLitPart) {
     RenderTexture target = viewTarget(image(size, size, [](uint32_t x, uint32_t) {
                                           return grey(x < size / 4 ? 4.0f : 0.0f);
                                       }).get());
-    ToneMapping toneMapping(device(), size, size, quadView());
+    ToneMapping toneMapping(device(), size, size, fullScreenQuad());
     toneMapping.render(context(), target);
 
     const std::vector<Colour> pixels = read(target);
@@ -138,7 +138,7 @@ TEST_F(PostProcessingTest, UnlitBackgroundDoesNotWashOutTheLitPart) {
 TEST_F(PostProcessingTest, ConsecutiveFramesWriteTheAdaptedPairInTurnEachReadingTheOther) {
     const ComPtr<ID3D11ShaderResourceView> halfGrey = uniformImage(0.5f);
     RenderTexture target = viewTarget(halfGrey.get());
-    ToneMapping toneMapping(device(), size, size, quadView());
+    ToneMapping toneMapping(device(), size, size, fullScreenQuad());
     const float one[4] = {1, 1, 1, 1}, thousand[4] = {1000, 1000, 1000, 1000};
     context().immediateContext->ClearRenderTargetView(
         toneMapping.adaptedLuminance[0].renderTargetView.get(), one);
@@ -164,7 +164,7 @@ TEST_F(PostProcessingTest, ConsecutiveFramesWriteTheAdaptedPairInTurnEachReading
 TEST_F(PostProcessingTest, DarkImageBrightensAsTheAdaptationFollowsIt) {
     const ComPtr<ID3D11ShaderResourceView> bright = uniformImage(2.0f);
     const ComPtr<ID3D11ShaderResourceView> dark = uniformImage(0.02f);
-    ToneMapping toneMapping(device(), size, size, quadView());
+    ToneMapping toneMapping(device(), size, size, fullScreenQuad());
     RenderTexture target(size, size, DXGI_FORMAT_R16G16B16A16_FLOAT);
     const auto frame = [&](ID3D11ShaderResourceView* source) {
         copy(source, target);
@@ -189,7 +189,7 @@ TEST_F(PostProcessingTest, ChainHoldsToneMappingExactlyWhenItsSwitchIsSet) {
         settings.enableBloom = settings.enableAntialiasing = false;
     const ComPtr<ID3D11ShaderResourceView> hdr = uniformImage(4.0f);
     {
-        PostProcessingChain chain(device(), settings, quadView());
+        PostProcessingChain chain(device(), settings, fullScreenQuad());
         EXPECT_EQ(chain.toneMapping, nullptr);
         EXPECT_FALSE(chain.enableMotionBlur || chain.enableLensFlare || chain.enableToneMapping ||
                      chain.enableBloom || chain.enableAntialiasing);
@@ -198,7 +198,7 @@ TEST_F(PostProcessingTest, ChainHoldsToneMappingExactlyWhenItsSwitchIsSet) {
         EXPECT_EQ(read(target)[0], grey(4.0f)) << "left as it was";
     }
 
-    PostProcessingChain chain(device(), Settings{}, quadView());
+    PostProcessingChain chain(device(), Settings{}, fullScreenQuad());
     ASSERT_NE(chain.toneMapping, nullptr);
     EXPECT_TRUE(chain.enableMotionBlur && chain.enableLensFlare && chain.enableToneMapping &&
                 chain.enableBloom && chain.enableAntialiasing);

@@ -1,4 +1,4 @@
-#include "renderer/full_screen_quad.h"
+#include "assets/full_screen_quad.h"
 
 #include "assets/procedural_geometry.h"
 #include "graphics/graphics_device.h"
@@ -17,9 +17,17 @@ FullScreenQuad::FullScreenQuad(GraphicsDevice& device) {
     indexCount = static_cast<uint32_t>(quad.indices.size());
 }
 
-void FullScreenQuad::bindAndDraw(DeviceContext& context) const {
+void FullScreenQuad::bind(DeviceContext& context) const {
     context.bindMesh(*this);
+}
+
+void FullScreenQuad::draw(DeviceContext& context) const {
     context.immediateContext->DrawIndexed(indexCount, 0, 0);
+}
+
+void FullScreenQuad::bindAndDraw(DeviceContext& context) const {
+    bind(context);
+    draw(context);
 }
 
 } // namespace Vantor

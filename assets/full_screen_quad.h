@@ -12,6 +12,9 @@ class GraphicsDevice;
 // The quad covering clip space, as position-only vertices, that every screen-space pass draws.
 struct FullScreenQuad {
     explicit FullScreenQuad(GraphicsDevice& device);
+    void bind(DeviceContext& context) const;
+    // One indexed draw of the whole quad; the quad must be bound.
+    void draw(DeviceContext& context) const;
     void bindAndDraw(DeviceContext& context) const;
 
     ComPtr<ID3D11Buffer> vertexBuffer;
