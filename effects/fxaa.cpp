@@ -22,16 +22,10 @@ constexpr std::array<QualityPreset, 4> qualityPresets{{
     {1.00f, 0.063f, 0.0312f},
 }};
 
-ConstantBuffer<FXAAConstants> zeroedConstants(GraphicsDevice& device) {
-    ConstantBuffer<FXAAConstants> constants;
-    constants.buffer = device.createConstantBuffer(sizeof(FXAAConstants));
-    return constants;
-}
-
 } // namespace
 
 FXAA::FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad)
-    : constants(zeroedConstants(device)),
+    : constants(device.ownConstantBuffer<FXAAConstants>()),
       luminanceProgram(fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
                                          "Shaders/Core/AntiAliasing/FXAA/LuminanceToAlpha_PS.cso")),
       filterProgram(fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso",

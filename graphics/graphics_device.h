@@ -71,6 +71,8 @@ public:
     // The one shared constant buffer of type T of this device, created on first use with its
     // data zeroed. Safe from any thread. Released by shutdown.
     template <class T> ConstantBuffer<T>& constantBuffer();
+    // A constant buffer of type T, its data zeroed, for the caller alone.
+    template <class T> ConstantBuffer<T> ownConstantBuffer();
     // The textures of this device by name; emptied by shutdown.
     TextureCache& textureCache() { return *textures; }
 
@@ -123,10 +125,16 @@ template <class T> ConstantBuffer<T>& GraphicsDevice::constantBuffer() {
     std::unique_ptr<SharedBuffer>& slot = sharedBuffers[std::type_index(typeid(T))];
     if (!slot) {
         auto shared = std::make_unique<SharedBufferOf<T>>();
-        shared->value.buffer = createConstantBuffer(sizeof(T));
+        shared->value = ownConstantBuffer<T>();
         slot = std::move(shared);
     }
     return static_cast<SharedBufferOf<T>&>(*slot).value;
+}
+
+template <class T> ConstantBuffer<T> GraphicsDevice::ownConstantBuffer() {
+    ConstantBuffer<T> constants;
+    constants.buffer = createConstantBuffer(sizeof(T));
+    return constants;
 }
 
 } // namespace Vantor

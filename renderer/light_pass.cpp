@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "assets/full_screen_quad.h"
+#include "assets/texture_cache.h"
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
@@ -40,41 +41,22 @@ constexpr std::array<ProgramFiles, LightPass::ProgramCount> programFiles = {{
     {"Pos1ViewRay1Tex1_VS.cso", "Passthrough/Pixel/PosHLoadTex_PS.cso"},
 }};
 
-template <class T> ConstantBuffer<T> ownConstantBuffer(GraphicsDevice& device) {
-    ConstantBuffer<T> buffer;
-    buffer.buffer = device.createConstantBuffer(sizeof(T));
-    return buffer;
-}
-
-ComPtr<ID3D11ShaderResourceView> whitePixel(GraphicsDevice& device) {
-    const uint32_t white = 0xFFFFFFFF;
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = desc.Height = 1;
-    desc.MipLevels = desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_IMMUTABLE;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    const D3D11_SUBRESOURCE_DATA data{&white, 4, 0};
-    return device.createShaderResourceView(device.createTexture2D(desc, &data).get(), nullptr);
-}
-
 } // namespace
 
 LightPass::LightPass(GraphicsDevice& device, const Settings& settings, uint32_t width,
                      uint32_t height, const FullScreenQuad& quad)
-    : device(&device), lightConstants(ownConstantBuffer<LightConstants>(device)),
-      cascadeConstants(ownConstantBuffer<CascadeConstants>(device)),
-      shadowedLightConstants(ownConstantBuffer<ShadowedLightConstants>(device)),
-      pointShadowConstants(ownConstantBuffer<PointShadowConstants>(device)),
-      probeConstants(ownConstantBuffer<ProbeConstants>(device)),
+    : device(&device), lightConstants(device.ownConstantBuffer<LightConstants>()),
+      cascadeConstants(device.ownConstantBuffer<CascadeConstants>()),
+      shadowedLightConstants(device.ownConstantBuffer<ShadowedLightConstants>()),
+      pointShadowConstants(device.ownConstantBuffer<PointShadowConstants>()),
+      probeConstants(device.ownConstantBuffer<ProbeConstants>()),
       bilinearWrap(device.samplerStates.get(Presets::BilinearWrap)),
       shadowCompare(device.samplerStates.get(Presets::ShadowCompare)),
       bilinearClamp(device.samplerStates.get(Presets::BilinearClamp)), width(width), height(height),
       ambientLightEnabled(settings.enableAmbientLight),
       cascadedShadowMapsEnabled(settings.enableCascadedShadowMaps),
       pointLightShadowsEnabled(settings.enablePointLightShadows), quad(quad),
-      noOcclusion(whitePixel(device)) {
+      noOcclusion(device.textureCache().getWhiteTexture().view) {
     buildPrograms();
     resize(width, height);
     setSubsurfaceScattering(settings.enableSubsurfaceScattering);
@@ -173,7 +155,7 @@ void LightPass::combine(DeviceContext& context) {
 
 void LightPass::addAmbient(DeviceContext& context) {
     ID3D11ShaderResourceView* inputs[2] = {target3.shaderResourceView.get(),
-                                           ambientOcclusionEnabled ? noOcclusion.get() : nullptr};
+                                           ambientOcclusionEnabled ? noOcclusion : nullptr};
     context.setPixelShaderResources(0, 2, inputs);
     context.setSampler(ShaderStage::Pixel, 0, bilinearWrap);
     context.applyProgram(*ambientProgram);

@@ -102,8 +102,9 @@ private:
     void bindTarget(DeviceContext& context, ID3D11RenderTargetView* target);
 
     const FullScreenQuad& quad;
-    // Stands in for the occlusion result (no occlusion) until ambient occlusion is computed.
-    ComPtr<ID3D11ShaderResourceView> noOcclusion;
+    // The texture cache's white texture: stands in for the occlusion result (no occlusion)
+    // until ambient occlusion is computed.
+    ID3D11ShaderResourceView* noOcclusion;
 };
 
 } // namespace Vantor
