@@ -2,11 +2,11 @@
 // luminance, mip reduction, adaptation, the filmic curve and the copy back. FXAA: the luma pass
 // and the filter pass.
 
-#include "demo/vantor_demo_application.h"
 #include "effects/fxaa.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
+#include "headless_application.h"
 #include "renderer/render_system.h"
 #include "texel_read_back.h"
 
@@ -16,18 +16,11 @@ namespace {
 
 using namespace Vantor;
 
-// Starts the headless demo application, runs `measure` with its device and quad, and stops it.
+// Runs `measure` with the device and full-screen quad of the headless demo application.
 template <class Measure> void withApplication(benchmark::State& state, Measure measure) {
-    DemoRunOptions options;
-    options.launch.headless = true;
-    VantorDemoApplication application(std::move(options));
-    gApplication = &application;
-    if (!application.initialize(nullptr) || !application.renderSystem) {
-        state.SkipWithError("the application did not start");
-    } else {
+    withHeadlessApplication(state, [&](VantorDemoApplication& application) {
         measure(application.device, *application.renderSystem->fullScreenQuad);
-    }
-    gApplication = nullptr;
+    });
 }
 
 constexpr uint32_t width = 800, height = 600;

@@ -2,9 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-// One frame of the engine with the loading scene on the stack and nothing to draw: message
-// pump, frame timer, hotkeys, load check, physics, scene update, skinning, events, statistics
-// text and the (empty) render call. Runs headless with a fixed frame time.
+// One frame of the engine as the demo runs headless with a fixed frame time: message pump,
+// frame timer, hotkeys, load check, physics, scene update, skinning, events, statistics text and
+// the render of the scene on top (the demonstration arena once it has loaded).
 static void EmptyFrame(benchmark::State& state) {
     DemoRunOptions options;
     options.launch.headless = true;

@@ -4,10 +4,11 @@
 #include "assets/model.h"
 #include "assets/model_drawing.h"
 #include "assets/procedural_geometry.h"
+#include "assets/texture_cache.h"
 #include "cameras/base_camera.h"
-#include "demo/vantor_demo_application.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
+#include "headless_application.h"
 #include "renderer/material_programs.h"
 #include "renderer/render_system.h"
 #include "scenes/scene.h"
@@ -153,30 +154,13 @@ public:
 
 // 250 boxes and spheres on a grid lit by a directional, three point and two spot lights, drawn
 // at 800 x 600 by the headless demo application's render system.
-void ReferenceSceneFrame(benchmark::State& state) {
-    DemoRunOptions options;
-    options.launch.headless = true;
-    VantorDemoApplication application(std::move(options));
-    gApplication = &application;
-    if (!application.initialize(nullptr) || !application.renderSystem) {
-        state.SkipWithError("the application did not start");
-        return;
-    }
+void renderReferenceScene(benchmark::State& state, VantorDemoApplication& application) {
     GraphicsDevice& device = application.device;
     MaterialPrograms programs(device);
-    const uint32_t white = 0xFFFFFFFF;
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = desc.Height = desc.MipLevels = desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_IMMUTABLE;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    const D3D11_SUBRESOURCE_DATA data{&white, 4, 0};
-    ComPtr<ID3D11ShaderResourceView> diffuse =
-        device.createShaderResourceView(device.createTexture2D(desc, &data).get(), nullptr);
+    ID3D11ShaderResourceView* white = device.textureCache().getWhiteTexture().view;
     {
-        ShapeModel box(device, boxGeometry(1, 1, 1), programs.gBuffer, diffuse.get());
-        ShapeModel sphere(device, sphereGeometry(), programs.gBuffer, diffuse.get());
+        ShapeModel box(device, boxGeometry(1, 1, 1), programs.gBuffer, white);
+        ShapeModel sphere(device, sphereGeometry(), programs.gBuffer, white);
         BenchScene scene;
         std::deque<TransformComponent> transforms;
         std::deque<RenderComponent> renders;
@@ -226,7 +210,12 @@ void ReferenceSceneFrame(benchmark::State& state) {
             readBack.read();
         }
     }
-    gApplication = nullptr;
+}
+
+void ReferenceSceneFrame(benchmark::State& state) {
+    withHeadlessApplication(state, [&](VantorDemoApplication& application) {
+        renderReferenceScene(state, application);
+    });
 }
 BENCHMARK(ReferenceSceneFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
