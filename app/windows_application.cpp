@@ -70,6 +70,8 @@ bool WindowsApplication::createScreenshotFolder(const char* basePath) {
 bool WindowsApplication::initialize(void* instance) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     log.open("vantor_output.log");
+    // An application run earlier in this process leaves the quit its window's destruction posted.
+    Platform::discardPostedMessages();
 
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     if (!launchOptions.headless)

@@ -151,6 +151,10 @@ void postQuitMessage(int exitCode) {
     postMessage({WM_QUIT, static_cast<uint64_t>(exitCode), 0});
 }
 
+void discardPostedMessages() {
+    messageQueue().clear();
+}
+
 namespace {
 
 struct KeyMapping {

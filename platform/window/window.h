@@ -74,6 +74,8 @@ void showCursor(bool show);
 bool peekMessage(Message& message);
 void postMessage(const Message& message);
 void postQuitMessage(int exitCode);
+// Drops the posted messages still waiting, such as the quit a previous window's destruction left.
+void discardPostedMessages();
 
 // The Windows virtual-key code of an SDL key, 0 for keys without one.
 uint8_t virtualKeyFromSdl(SDL_Keycode key);

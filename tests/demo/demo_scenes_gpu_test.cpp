@@ -309,3 +309,20 @@ TEST(DemoLights, SpotLightsKeepTheirRangeFalloffAndAnglesInOrder) {
     EXPECT_EQ(point.shadowMode, 0);
     EXPECT_EQ(point.colour.x, 500.0f);
 }
+
+TEST_F(DemoScenes, AnApplicationStartedAfterAnotherInTheProcessIsNotQuitByIt) {
+    app->beginRun();
+    app->runFrame();
+    app->endRun();
+    TearDown(); // the first application's window goes, posting its quit
+
+    DemoRunOptions options;
+    options.launch.headless = true;
+    app = std::make_unique<VantorDemoApplication>(std::move(options));
+    gApplication = app.get();
+    ASSERT_TRUE(app->initialize(nullptr));
+    app->beginRun();
+    app->runFrame();
+    EXPECT_TRUE(app->running);
+    app->endRun();
+}
