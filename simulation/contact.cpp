@@ -65,6 +65,9 @@ void Contact::matchAwakeState() {
     const bool secondAwake = bodies[1]->isAwake;
     if (firstAwake == secondAwake)
         return;
+    const RigidBody& awake = firstAwake ? *bodies[0] : *bodies[1];
+    if (awake.motion < RigidBody::wakeMotion)
+        return;
     if (firstAwake)
         bodies[1]->setAwake(true);
     else

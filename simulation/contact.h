@@ -17,7 +17,11 @@ public:
     void calculateContactBasis();
     float3 calculateLocalVelocity(int bodyIndex, float dt) const;
     void calculateDesiredDeltaVelocity(float dt);
-    // Wakes the sleeping one of two bodies when the other is awake.
+    // Wakes the sleeping one of two bodies when the other is awake and moving in earnest: its
+    // motion at least the level waking gives. A body settling into a pile (motion between the
+    // sleep threshold and that level) leaves its sleeping neighbours asleep; otherwise
+    // neighbours that fall asleep at different moments keep waking each other and a pile
+    // never comes to rest.
     void matchAwakeState();
     void applyPositionChange(float3 linearChange[2], float3 angularChange[2], float penetration);
     void applyVelocityChange(float3 velocityChange[2], float3 rotationChange[2]);

@@ -34,6 +34,15 @@ void forSharedBodies(Contact* contacts, uint32_t count, const Contact& resolved,
     }
 }
 
+// A sleeping body may be pushed by the phases but keeps no velocity: it is not integrated, so a
+// velocity left on it would only resurface as a kick when it wakes.
+void stopSleepingBodies(Contact* contacts, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        for (RigidBody* body : contacts[i].bodies)
+            if (body && !body->isAwake)
+                body->velocity = body->angularVelocity = {};
+}
+
 } // namespace
 
 void ContactResolver::resolveContacts(Contact* contacts, uint32_t count, float dt) {
@@ -43,6 +52,7 @@ void ContactResolver::resolveContacts(Contact* contacts, uint32_t count, float d
         contacts[i].calculateInternals(dt);
     adjustPositions(contacts, count);
     adjustVelocities(contacts, count, dt);
+    stopSleepingBodies(contacts, count);
 }
 
 void ContactResolver::adjustPositions(Contact* contacts, uint32_t count) {

@@ -142,22 +142,37 @@ TEST(ContactTest, TwoBodiesMeetingHeadOnBounceApartKeepingTheirMomentum) {
     EXPECT_NEAR(length(left.angularVelocity), 0.0f, 1e-6f);
 }
 
-TEST(ContactTest, ASleepingBodyTouchedByAnAwakeOneWakes) {
-    RigidBody awake = slider({0, 0.9f, 0}, {0, -1, 0});
-    RigidBody sleeping({0, -0.9f, 0});
-    sleeping.setMass(1.0f);
-    ASSERT_FALSE(sleeping.isAwake);
-    Contact c;
-    c.bodies[0] = &awake;
-    c.bodies[1] = &sleeping;
-    c.contactNormal = {0, 1, 0};
-    c.contactPoint = {0, 0, 0};
-    c.penetration = 0.2f;
-    ContactResolver resolver(100, 100);
-    resolver.resolveContacts(&c, 1, 1.0f / 60.0f);
-    EXPECT_TRUE(sleeping.isAwake);
-    EXPECT_FLOAT_EQ(sleeping.motion, 0.6f);
-    EXPECT_LT(sleeping.position.y, -0.9f);
+TEST(ContactTest, ASleepingBodyIsWokenOnlyByABodyMovingInEarnest) {
+    // A body just woken or moving fast has a motion of at least 0.6; one settling into a pile
+    // has less and leaves its sleeping neighbour asleep, though it still pushes it out.
+    struct Case {
+        float motion;
+        bool wakes;
+    };
+    for (const Case& test : {Case{0.6f, true}, Case{2.0f, true}, Case{0.45f, false}}) {
+        RigidBody awake = slider({0, 0.9f, 0}, {0, -1, 0});
+        awake.motion = test.motion;
+        RigidBody sleeping({0, -0.9f, 0});
+        sleeping.setMass(1.0f);
+        ASSERT_FALSE(sleeping.isAwake);
+        Contact c;
+        c.bodies[0] = &awake;
+        c.bodies[1] = &sleeping;
+        c.contactNormal = {0, 1, 0};
+        c.contactPoint = {0, 0, 0};
+        c.penetration = 0.2f;
+        ContactResolver resolver(100, 100);
+        resolver.resolveContacts(&c, 1, 1.0f / 60.0f);
+        SCOPED_TRACE(testing::Message() << "motion " << test.motion);
+        EXPECT_EQ(sleeping.isAwake, test.wakes);
+        EXPECT_LT(sleeping.position.y, -0.9f);
+        if (test.wakes) {
+            EXPECT_FLOAT_EQ(sleeping.motion, 0.6f);
+        } else {
+            EXPECT_EQ(length(sleeping.velocity), 0.0f) << "a sleeping body keeps no velocity";
+            EXPECT_EQ(length(sleeping.angularVelocity), 0.0f);
+        }
+    }
 }
 
 // Bodies, their colliders over the floor y = -1, and a 60 Hz frame of two sub-steps.

@@ -47,46 +47,73 @@ float kineticEnergy(const RigidBody& b) {
            0.5f * inertia * lengthSquared(b.angularVelocity);
 }
 
-TEST(WallSimulationTest, TheBallKnocksBoxesDownAndEverythingComesToRest) {
-    auto scene = std::make_unique<DemoPhysicsScene>();
-    scene->addWall();
-    scene->addProjectile({-15, 0, 0});
-    std::vector<float3> start;
-    for (RigidBody* b : scene->wall)
-        start.push_back(b->position);
+bool allAsleep(DemoPhysicsScene& scene) {
+    const std::vector<RigidBody*> bodies = scene.bodies();
+    return std::none_of(bodies.begin(), bodies.end(), [](RigidBody* b) { return b->isAwake; });
+}
 
-    // Thrown from 15 units in front of the wall, a little upward, at its middle.
-    scene->throwProjectile({0, 4, 3.5f}, {1, 0.3f, 0});
-    const float thrownEnergy = kineticEnergy(*scene->projectile);
-    ASSERT_NO_FATAL_FAILURE(runTenSeconds(*scene));
+TEST(WallSimulationTest, TheBallKnocksBoxesDownAndTheRubbleComesToRest) {
+    struct Throw {
+        const char* name;
+        float3 from;
+        float3 direction;
+    };
+    // From 15 units in front of the wall, a little upward: at its middle, low, and high and
+    // across the wall.
+    const Throw throws[] = {{"middle", {0, 4, 3.5f}, {1, 0.3f, 0}},
+                            {"low", {0, 2, 0}, {1, 0.3f, 0}},
+                            {"high across", {0, 6, -2}, {1, 0.2f, 0.1f}}};
+    for (const Throw& thrown : throws) {
+        SCOPED_TRACE(thrown.name);
+        auto scene = std::make_unique<DemoPhysicsScene>();
+        scene->addWall();
+        scene->addProjectile({-15, 0, 0});
+        std::vector<float3> start;
+        for (RigidBody* b : scene->wall)
+            start.push_back(b->position);
+        scene->throwProjectile(thrown.from, thrown.direction);
+        const float thrownEnergy = kineticEnergy(*scene->projectile);
+        ASSERT_NO_FATAL_FAILURE(runTenSeconds(*scene));
 
-    int displaced = 0, fallen = 0;
-    for (size_t i = 0; i < scene->wall.size(); ++i) {
-        const float3 moved = scene->wall[i]->position - start[i];
-        displaced += length(moved) > 0.5f;
-        fallen += moved.y < -0.9f;
+        int displaced = 0, fallen = 0;
+        for (size_t i = 0; i < scene->wall.size(); ++i) {
+            const float3 moved = scene->wall[i]->position - start[i];
+            displaced += length(moved) > 0.5f;
+            fallen += moved.y < -0.9f;
+        }
+        EXPECT_GE(displaced, 10);
+        EXPECT_GE(fallen, 5);
+
+        // After ten seconds the bodies still awake are settling: none flies or tumbles, and the
+        // energy thrown is all but gone.
+        float remainingEnergy = 0.0f, fastest = 0.0f, fastestTurn = 0.0f;
+        int awake = 0;
+        for (RigidBody* b : scene->bodies()) {
+            if (!b->isAwake)
+                continue;
+            ++awake;
+            remainingEnergy += kineticEnergy(*b);
+            fastest = std::max(fastest, length(b->velocity));
+            fastestTurn = std::max(fastestTurn, length(b->angularVelocity));
+            EXPECT_GT(b->position.y, -0.55f) << "resting in the floor";
+        }
+        EXPECT_LT(fastest, 1.0f);
+        EXPECT_LT(fastestTurn, 1.0f);
+        EXPECT_LT(remainingEnergy, 0.01f * thrownEnergy);
+
+        // And they fall asleep: a pile's bodies do not keep waking one another.
+        int extraFrames = 0;
+        while (!allAsleep(*scene) && extraFrames < 5 * 60) {
+            scene->frame(frameTime);
+            ++extraFrames;
+        }
+        EXPECT_TRUE(allAsleep(*scene)) << "still awake 15 s after the throw";
+        std::cout << "Ball test, " << thrown.name << ": " << displaced << " boxes displaced, "
+                  << fallen << " fell; after 10 s " << awake << " bodies awake, the fastest at "
+                  << fastest << " units/s and " << fastestTurn << " rad/s, with " << remainingEnergy
+                  << " J of the thrown " << thrownEnergy << " J; all asleep after "
+                  << 10.0f + extraFrames * frameTime << " s\n";
     }
-    EXPECT_GE(displaced, 10);
-    EXPECT_GE(fallen, 5);
-
-    // Awake boxes in a pile keep a small jitter from the one-contact-at-a-time resolver; at
-    // rest means no body still flies or tumbles and the scene's energy is all but gone.
-    float remainingEnergy = 0.0f;
-    int awake = 0;
-    for (RigidBody* b : scene->bodies()) {
-        if (!b->isAwake)
-            continue;
-        ++awake;
-        remainingEnergy += kineticEnergy(*b);
-        EXPECT_LT(length(b->velocity), 1.5f) << "at " << b->position.x << ", " << b->position.y;
-        EXPECT_LT(length(b->angularVelocity), 2.0f)
-            << "at " << b->position.x << ", " << b->position.y;
-        EXPECT_GT(b->position.y, -0.55f) << "resting in the floor";
-    }
-    EXPECT_LT(remainingEnergy, 0.01f * thrownEnergy);
-    std::cout << "Ball test: " << displaced << " boxes displaced, " << fallen << " fell, " << awake
-              << " bodies awake after 10 s with " << remainingEnergy << " J of the thrown "
-              << thrownEnergy << " J\n";
 }
 
 TEST(WallSimulationTest, AWallWokenAtStartSags) {
