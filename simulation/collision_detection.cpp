@@ -78,6 +78,136 @@ float3 edgeContactPoint(float3 p1, float3 d1, float size1, float3 p2, float3 d2,
     return (p1 + d1 * mu1 + p2 + d2 * mu2) * 0.5f;
 }
 
+// A face contact patch holds at most this many points.
+constexpr int maxFacePoints = 4;
+
+// Sutherland-Hodgman: the part of the convex polygon on the side dot(p, axis) <= limit.
+int clipPolygon(const float3* in, int count, float3 axis, float limit, float3* out) {
+    int written = 0;
+    for (int i = 0; i < count; ++i) {
+        const float3 a = in[i], b = in[(i + 1) % count];
+        const float da = dot(a, axis) - limit, db = dot(b, axis) - limit;
+        if (da <= 0.0f)
+            out[written++] = a;
+        if ((da < 0.0f && db > 0.0f) || (da > 0.0f && db < 0.0f))
+            out[written++] = a + (b - a) * (da / (da - db));
+    }
+    return written;
+}
+
+// Keeps the deepest point, the point furthest from it and the two that span the largest
+// triangles on either side of the line between them.
+int reduceToFour(float3* points, float* depths, int count, float3 normal) {
+    if (count <= maxFacePoints)
+        return count;
+    int chosen[maxFacePoints] = {0, 0, 0, 0};
+    for (int i = 1; i < count; ++i)
+        if (depths[i] > depths[chosen[0]])
+            chosen[0] = i;
+    float furthest = -1.0f;
+    for (int i = 0; i < count; ++i) {
+        const float d = lengthSquared(points[i] - points[chosen[0]]);
+        if (d > furthest) {
+            furthest = d;
+            chosen[1] = i;
+        }
+    }
+    const float3 base = points[chosen[0]], line = points[chosen[1]] - base;
+    float largest = 0.0f, smallest = 0.0f;
+    chosen[2] = chosen[3] = chosen[0];
+    for (int i = 0; i < count; ++i) {
+        const float area = dot(cross(line, points[i] - base), normal);
+        if (area > largest) {
+            largest = area;
+            chosen[2] = i;
+        }
+        if (area < smallest) {
+            smallest = area;
+            chosen[3] = i;
+        }
+    }
+    float3 keptPoints[maxFacePoints];
+    float keptDepths[maxFacePoints];
+    int kept = 0;
+    for (int n = 0; n < maxFacePoints; ++n) {
+        const int c = chosen[n];
+        bool repeated = false;
+        for (int k = 0; k < n; ++k)
+            repeated = repeated || chosen[k] == c;
+        if (repeated)
+            continue;
+        keptPoints[kept] = points[c];
+        keptDepths[kept++] = depths[c];
+    }
+    for (int k = 0; k < kept; ++k) {
+        points[k] = keptPoints[k];
+        depths[k] = keptDepths[k];
+    }
+    return kept;
+}
+
+// A face of reference touches incident. normal points from incident toward reference, whose
+// face on the other side (axis faceAxis) is the reference face. The incident box's face most
+// opposed to it is clipped against the reference face's sides; every clipped corner below the
+// reference face is a contact, at most four of them. When clipping leaves nothing (a sliver
+// lost to rounding), the incident corner deepest in the reference box is the one contact.
+uint32_t faceContacts(const CollisionBox& reference, int faceAxis, const CollisionBox& incident,
+                      float3 normal, float overlap, CollisionData& data) {
+    const float3 outward = -normal;
+    int incidentAxis = 0;
+    float mostAligned = -1.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float aligned = std::abs(dot(incident.axis(k), outward));
+        if (aligned > mostAligned) {
+            mostAligned = aligned;
+            incidentAxis = k;
+        }
+    }
+    const float toward = dot(incident.axis(incidentAxis), outward) > 0.0f ? -1.0f : 1.0f;
+    const int u = (incidentAxis + 1) % 3, v = (incidentAxis + 2) % 3;
+    const float3 faceCentre =
+        incident.centre() +
+        incident.axis(incidentAxis) * (toward * component(incident.halfSize, incidentAxis));
+    const float3 du = incident.axis(u) * component(incident.halfSize, u);
+    const float3 dv = incident.axis(v) * component(incident.halfSize, v);
+
+    float3 polygon[8] = {faceCentre + du + dv, faceCentre - du + dv, faceCentre - du - dv,
+                         faceCentre + du - dv};
+    float3 clipped[8];
+    int count = 4;
+    for (int k = 0; k < 3 && count > 0; ++k) {
+        if (k == faceAxis)
+            continue;
+        const float3 side = reference.axis(k);
+        const float centre = dot(reference.centre(), side), h = component(reference.halfSize, k);
+        count = clipPolygon(polygon, count, side, centre + h, clipped);
+        count = clipPolygon(clipped, count, -side, h - centre, polygon);
+    }
+
+    const float facePlane =
+        dot(reference.centre(), outward) +
+        std::abs(dot(reference.axis(faceAxis), outward)) * component(reference.halfSize, faceAxis);
+    float3 points[8];
+    float depths[8];
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        const float depth = facePlane - dot(polygon[i], outward);
+        if (depth >= 0.0f) {
+            points[found] = polygon[i];
+            depths[found++] = depth;
+        }
+    }
+    if (found == 0) {
+        addContact(data, cornerToward(incident, normal), normal, overlap, reference.body,
+                   incident.body);
+        return 1;
+    }
+    found = reduceToFour(points, depths, found, outward);
+    uint32_t written = 0;
+    for (int i = 0; i < found && data.contactsLeft > 0; ++i, ++written)
+        addContact(data, points[i], normal, depths[i], reference.body, incident.body);
+    return written;
+}
 } // namespace
 
 void CollisionData::reset(Contact* contacts, int32_t capacity) {
@@ -221,7 +351,11 @@ uint32_t boxAndBox(const CollisionBox& one, const CollisionBox& two, CollisionDa
             projectedRadius(one, axis) + projectedRadius(two, axis) - std::abs(dot(toCentre, axis));
         if (overlap < 0.0f)
             return 0;
-        if (overlap < bestOverlap) {
+        // An edge pair must beat the faces clearly. For boxes lying face to face, rounding
+        // lets some edge pair overlap a hair less than the face axis, and its single point
+        // would rock the upper box until the stack falls.
+        const bool clearlyLess = index < 6 || overlap < 0.95f * bestOverlap - 0.005f;
+        if (overlap < bestOverlap && clearlyLess) {
             bestOverlap = overlap;
             best = index;
         }
@@ -233,15 +367,13 @@ uint32_t boxAndBox(const CollisionBox& one, const CollisionBox& two, CollisionDa
         float3 normal = one.axis(best);
         if (dot(normal, toCentre) > 0.0f)
             normal = -normal;
-        addContact(data, cornerToward(two, normal), normal, bestOverlap, one.body, two.body);
-        return 1;
+        return faceContacts(one, best, two, normal, bestOverlap, data);
     }
     if (best < 6) {
         float3 normal = two.axis(best - 3);
         if (dot(normal, -toCentre) > 0.0f)
             normal = -normal;
-        addContact(data, cornerToward(one, normal), normal, bestOverlap, two.body, one.body);
-        return 1;
+        return faceContacts(two, best - 3, one, normal, bestOverlap, data);
     }
 
     const int i = (best - 6) / 3, j = (best - 6) % 3;

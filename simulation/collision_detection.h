@@ -49,8 +49,9 @@ struct CollisionData {
     void reset(Contact* contacts, int32_t capacity);
 };
 
-// Each test writes its contacts (0 or 1, boxAndHalfSpace up to 8) into data and returns how
-// many; nothing when data.contactsLeft <= 0. Static bodies are stored as none.
+// Each test writes its contacts (0 or 1; boxAndHalfSpace up to 8, boxAndBox up to 4 when a face
+// touches) into data and returns how many; nothing when data.contactsLeft <= 0. Static bodies
+// are stored as none.
 uint32_t sphereAndHalfSpace(const CollisionSphere& sphere, const CollisionPlane& plane,
                             CollisionData& data);
 uint32_t sphereAndTruePlane(const CollisionSphere& sphere, const CollisionPlane& plane,

@@ -16,6 +16,10 @@ void Contact::calculateInternals(float dt) {
     relativeContactPosition[0] = contactPoint - bodies[0]->position;
     if (bodies[1])
         relativeContactPosition[1] = contactPoint - bodies[1]->position;
+    calculateContactVelocity(dt);
+}
+
+void Contact::calculateContactVelocity(float dt) {
     contactVelocity = calculateLocalVelocity(0, dt);
     if (bodies[1])
         contactVelocity -= calculateLocalVelocity(1, dt);

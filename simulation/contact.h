@@ -16,6 +16,8 @@ public:
     void calculateInternals(float dt);
     void calculateContactBasis();
     float3 calculateLocalVelocity(int bodyIndex, float dt) const;
+    // The closing velocity from the bodies' velocities now, and the desired velocity change.
+    void calculateContactVelocity(float dt);
     void calculateDesiredDeltaVelocity(float dt);
     // Wakes the sleeping one of two bodies when the other is awake and moving in earnest: its
     // motion at least the level waking gives. A body settling into a pile (motion between the

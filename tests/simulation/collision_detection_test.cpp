@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -128,7 +129,7 @@ TEST_F(CollisionTest, StaticPairsNeverTouchAndStaticBodiesAreStoredAsNone) {
     EXPECT_EQ(data.contactCount, 0u);
 
     RigidBody moving = body({0, 1.9f, 0});
-    ASSERT_EQ(boxAndBox(boxOn(a, {1, 1, 1}), boxOn(moving, {1, 1, 1}), data), 1u);
+    ASSERT_EQ(boxAndBox(boxOn(a, {1, 1, 1}), boxOn(moving, {1, 1, 1}), data), 4u);
     EXPECT_EQ(contacts[0].bodies[0], nullptr);
     EXPECT_EQ(contacts[0].bodies[1], &moving);
 }
@@ -157,24 +158,80 @@ TEST_F(CollisionTest, BoxesByFaceAndByEdge) {
     RigidBody left = body({0, 0, 0}), right = body({2.5f, 0, 0});
     EXPECT_EQ(boxAndBox(boxOn(left, {1, 1, 1}), boxOn(right, {1, 1, 1}), data), 0u);
 
-    // Two sits 0.1 deep on one's top face, turned a little about y.
+    // Two sits 0.1 deep on one's top face, turned a little about y: its lower face, clipped
+    // to one's top face, touches at four points (the clipped octagon reduced to four).
     RigidBody bottom = body({0, 0, 0}), top = body({0.2f, 1.9f, 0}, 1.0f, about({0, 1, 0}, 0.3f));
-    ASSERT_EQ(boxAndBox(boxOn(bottom, {1, 1, 1}), boxOn(top, {1, 1, 1}), data), 1u);
-    const Contact& face = contacts[0];
-    expectNear(face.contactNormal, {0, -1, 0});
-    EXPECT_NEAR(face.penetration, 0.1f, 1e-5f);
-    EXPECT_NEAR(face.contactPoint.y, 0.9f, 1e-5f); // a lower corner of the top box
-    EXPECT_EQ(face.bodies[0], &bottom);
+    ASSERT_EQ(boxAndBox(boxOn(bottom, {1, 1, 1}), boxOn(top, {1, 1, 1}), data), 4u);
+    for (int i = 0; i < 4; ++i) {
+        const Contact& face = contacts[i];
+        expectNear(face.contactNormal, {0, -1, 0});
+        EXPECT_NEAR(face.penetration, 0.1f, 1e-5f);
+        EXPECT_NEAR(face.contactPoint.y, 0.9f, 1e-5f); // on the top box's lower face
+        EXPECT_LE(std::abs(face.contactPoint.x), 1.0f + 1e-5f) << "inside the lower box's face";
+        EXPECT_LE(std::abs(face.contactPoint.z), 1.0f + 1e-5f);
+        EXPECT_EQ(face.bodies[0], &bottom);
+        EXPECT_EQ(face.bodies[1], &top);
+    }
+    data.reset(contacts.data(), static_cast<int32_t>(contacts.size()));
 
     // One stands on an edge along x, two on an edge along z just above it: the edges cross.
     const float reach = std::sqrt(2.0f);
     RigidBody lower = body({0, 0, 0}, 1.0f, about({1, 0, 0}, pi / 4));
     RigidBody upper = body({0, 2 * reach - 0.05f, 0}, 1.0f, about({0, 0, 1}, pi / 4));
     ASSERT_EQ(boxAndBox(boxOn(lower, {1, 1, 1}), boxOn(upper, {1, 1, 1}), data), 1u);
-    const Contact& edge = contacts[1];
+    const Contact& edge = contacts[0];
     expectNear(edge.contactNormal, {0, -1, 0}, 1e-4f);
     EXPECT_NEAR(edge.penetration, 0.05f, 1e-4f);
     expectNear(edge.contactPoint, {0, reach - 0.025f, 0}, 1e-3f);
+}
+
+TEST_F(CollisionTest, StackedBoxesTouchAtTheCornersOfTheirOverlap) {
+    // The upper box is offset by (0.1, 0.05) and 0.01 deep: whichever box is passed first, the
+    // contacts are the four corners of the overlapping square, normal toward the first box.
+    RigidBody lower = body({0, 0, 0}), upper = body({0.1f, 0.99f, 0.05f});
+    const CollisionBox lowerBox = boxOn(lower, {0.5f, 0.5f, 0.5f});
+    const CollisionBox upperBox = boxOn(upper, {0.5f, 0.5f, 0.5f});
+    struct Case {
+        const CollisionBox* one;
+        const CollisionBox* two;
+        float3 normal;
+    };
+    for (const Case& test :
+         {Case{&upperBox, &lowerBox, {0, 1, 0}}, Case{&lowerBox, &upperBox, {0, -1, 0}}}) {
+        data.reset(contacts.data(), static_cast<int32_t>(contacts.size()));
+        ASSERT_EQ(boxAndBox(*test.one, *test.two, data), 4u);
+        float3 low{1, 1, 1}, high{-1, -1, -1};
+        for (int i = 0; i < 4; ++i) {
+            expectNear(contacts[i].contactNormal, test.normal);
+            EXPECT_NEAR(contacts[i].penetration, 0.01f, 1e-5f);
+            EXPECT_EQ(contacts[i].bodies[0], test.one->body);
+            low = {std::min(low.x, contacts[i].contactPoint.x), 0,
+                   std::min(low.z, contacts[i].contactPoint.z)};
+            high = {std::max(high.x, contacts[i].contactPoint.x), 0,
+                    std::max(high.z, contacts[i].contactPoint.z)};
+        }
+        expectNear(low, {-0.4f, 0, -0.45f});
+        expectNear(high, {0.5f, 0, 0.5f});
+    }
+
+    // A buffer with room for two keeps two.
+    CollisionData small;
+    small.reset(contacts.data(), 2);
+    EXPECT_EQ(boxAndBox(upperBox, lowerBox, small), 2u);
+    EXPECT_EQ(small.contactsLeft, 0);
+}
+
+TEST_F(CollisionTest, BoxesTiltedAHairStillMeetFaceToFace) {
+    // Tilted 0.02 rad and turned 0.1 rad, an edge pair of these boxes overlaps a hair less than
+    // the faces do; the contact must still be the face patch, not a single edge point.
+    Quaternion tilted = about({0, 1, 0}, 0.1f);
+    quaternionMultiply(tilted, about({1, 0, 0}, 0.02f));
+    RigidBody lower = body({0, 0, 0}), upper = body({0.05f, 0.99f, -0.03f}, 1.0f, tilted);
+    const uint32_t written =
+        boxAndBox(boxOn(upper, {0.5f, 0.5f, 0.5f}), boxOn(lower, {0.5f, 0.5f, 0.5f}), data);
+    EXPECT_GE(written, 2u);
+    for (uint32_t i = 0; i < written; ++i)
+        EXPECT_GT(std::abs(contacts[i].contactNormal.y), 0.999f) << "a face normal";
 }
 
 TEST(CollisionPassTest, RefreshesPosesResolvesAndEmptiesTheBuffer) {

@@ -272,5 +272,27 @@ TEST(ContactSimulationTest, FrictionStopsASlowSlideAndAFallingBoxWakesASleepingO
     EXPECT_GT(dropped.position.y, 0.3f) << "it lands on the lower box";
 }
 
+TEST(ContactSimulationTest, AColumnOfBoxesWokenTogetherStandsAndSleeps) {
+    // Eight boxes 0.0125 apart drop onto each other at once. Box faces must hold each other
+    // level: a single point of contact per face lets the column rock and fall.
+    SmallWorld w;
+    std::vector<RigidBody*> column;
+    for (int row = 0; row < 8; ++row) {
+        column.push_back(&w.addBox({0, 1.0125f * static_cast<float>(row) - 0.4875f, 0}, 20.0f));
+        column.back()->setAwake(true);
+    }
+    for (int frame = 0; frame < 5 * 60; ++frame)
+        w.frame();
+    for (size_t row = 0; row < column.size(); ++row) {
+        const RigidBody& b = *column[row];
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        EXPECT_FALSE(b.isAwake);
+        EXPECT_LT(std::abs(b.position.x) + std::abs(b.position.z), 0.1f);
+        EXPECT_GT(std::abs(b.orientation.w), std::cos(0.05f / 2)) << "tilted over 0.05 rad";
+        const float below = row == 0 ? -1.0f : column[row - 1]->position.y + 0.5f;
+        EXPECT_NEAR(b.position.y - 0.5f, below, 0.015f) << "resting on what is below";
+    }
+}
+
 } // namespace
 } // namespace Vantor
