@@ -440,6 +440,69 @@ void detectContacts(CollisionWorld& world) {
             boxAndBox(boxes[j], boxes[i], data);
 }
 
+// The world's up: against the pull on the body, or none when nothing pulls it.
+bool upward(const RigidBody& body, float3& up) {
+    if (lengthSquared(body.acceleration) == 0.0f)
+        return false;
+    up = normalize3(-body.acceleration);
+    return true;
+}
+
+// Whether upper rests on lower: it lies above lower's top and within margin of touching it.
+bool restsOn(const CollisionBox& upper, const CollisionBox& lower, float3 up, float margin) {
+    const float3 offset = upper.centre() - lower.centre();
+    if (dot(offset, up) <= projectedRadius(lower, up))
+        return false;
+    for (int k = 0; k < 3; ++k)
+        for (const float3 axis : {upper.axis(k), lower.axis(k)})
+            if (std::abs(dot(offset, axis)) >
+                projectedRadius(upper, axis) + projectedRadius(lower, axis) + margin)
+                return false;
+    return true;
+}
+
+bool supported(const CollisionWorld& world, const CollisionBox& box, float3 up, float margin) {
+    for (const CollisionPlane& plane : world.halfSpaces)
+        if (dot(plane.normal, up) > 0.7f &&
+            dot(box.centre(), plane.normal) - projectedRadius(box, plane.normal) <=
+                plane.offset + margin)
+            return true;
+    for (const CollisionBox& other : world.boxColliders)
+        if (&other != &box && restsOn(box, other, up, margin))
+            return true;
+    return false;
+}
+
+// Whether box lies above mover and no further to the side than their sizes and a unit of
+// slack: where it may have rested on mover, which has just moved away from under it.
+bool aboveMover(const CollisionBox& box, const CollisionBox& mover, float3 up) {
+    const float3 offset = box.centre() - mover.centre();
+    const float height = dot(offset, up);
+    if (height <= 0.0f)
+        return false;
+    const float reach = length(box.halfSize) + length(mover.halfSize) + 1.0f;
+    return lengthSquared(offset - up * height) <= reach * reach;
+}
+
+// Boxes are stacked slightly apart, so a sleeping box whose support is knocked away touches
+// nothing that could wake it. A sleeping box above a box that moves in earnest is woken when
+// nothing lies beneath it within supportMargin any more.
+void wakeUnsupportedBoxes(CollisionWorld& world) {
+    constexpr float supportMargin = 0.05f;
+    for (const CollisionBox& mover : world.boxColliders) {
+        if (!mover.body || !mover.body->isAwake || mover.body->motion < RigidBody::wakeMotion)
+            continue;
+        for (const CollisionBox& box : world.boxColliders) {
+            RigidBody* resting = box.body;
+            float3 up;
+            if (resting && !resting->isAwake && resting->inverseMass != 0.0f &&
+                upward(*resting, up) && aboveMover(box, mover, up) &&
+                !supported(world, box, up, supportMargin))
+                resting->setAwake(true);
+        }
+    }
+}
+
 } // namespace
 
 void collisionPass(CollisionWorld& world, float dt) {
@@ -448,6 +511,7 @@ void collisionPass(CollisionWorld& world, float dt) {
     detectContacts(world);
     if (world.data.contactCount > 0)
         world.resolver.resolveContacts(world.data.contactArray, world.data.contactCount, dt);
+    wakeUnsupportedBoxes(world);
     world.data.reset(world.contacts.data(), CollisionWorld::maxContacts);
 }
 

@@ -294,5 +294,23 @@ TEST(ContactSimulationTest, AColumnOfBoxesWokenTogetherStandsAndSleeps) {
     }
 }
 
+TEST(ContactSimulationTest, BoxesWhoseSupportIsKnockedAwayFall) {
+    // Three sleeping boxes stacked 0.0125 apart, as a wall is built. When the bottom one is
+    // knocked out from under them, nothing touches the other two, yet they must fall.
+    SmallWorld w;
+    std::vector<RigidBody*> column;
+    for (int row = 0; row < 3; ++row) {
+        column.push_back(&w.addBox({0, 1.0125f * static_cast<float>(row) - 0.4875f, 0}, 20.0f));
+        column.back()->setAwake(false);
+    }
+    column[0]->setAwake(true);
+    column[0]->velocity = {8, 0, 0};
+    for (int frame = 0; frame < 3 * 60; ++frame)
+        w.frame();
+    EXPECT_GT(column[0]->position.x, 2.0f) << "the bottom box slid out";
+    EXPECT_LT(column[1]->position.y, -0.4f) << "the middle box fell to the floor";
+    EXPECT_LT(column[2]->position.y, 0.6f) << "the top box fell by a box's height or more";
+}
+
 } // namespace
 } // namespace Vantor
