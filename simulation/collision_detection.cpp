@@ -208,6 +208,7 @@ uint32_t faceContacts(const CollisionBox& reference, int faceAxis, const Collisi
         addContact(data, points[i], normal, depths[i], reference.body, incident.body);
     return written;
 }
+
 } // namespace
 
 void CollisionData::reset(Contact* contacts, int32_t capacity) {
