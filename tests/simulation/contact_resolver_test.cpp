@@ -8,6 +8,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace Vantor {
 namespace {
@@ -201,11 +202,26 @@ public:
         return b;
     }
 
+    // Unit boxes of mass 20 stacked 0.0125 apart on the floor, as the demonstration's wall.
+    std::vector<RigidBody*> addColumn(int rows, bool awake) {
+        std::vector<RigidBody*> column;
+        for (int row = 0; row < rows; ++row) {
+            column.push_back(&addBox({0, 1.0125f * static_cast<float>(row) - 0.4875f, 0}, 20.0f));
+            column.back()->setAwake(awake);
+        }
+        return column;
+    }
+
     void frame() {
         for (int step = 0; step < 2; ++step)
             for (RigidBody& b : bodies)
                 b.integrate(1.0f / 120.0f);
         collisionPass(*world, 1.0f / 60.0f);
+    }
+
+    void run(float seconds) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60.0f); ++frame)
+            this->frame();
     }
 
     std::deque<RigidBody> bodies;
@@ -276,13 +292,8 @@ TEST(ContactSimulationTest, AColumnOfBoxesWokenTogetherStandsAndSleeps) {
     // Eight boxes 0.0125 apart drop onto each other at once. Box faces must hold each other
     // level: a single point of contact per face lets the column rock and fall.
     SmallWorld w;
-    std::vector<RigidBody*> column;
-    for (int row = 0; row < 8; ++row) {
-        column.push_back(&w.addBox({0, 1.0125f * static_cast<float>(row) - 0.4875f, 0}, 20.0f));
-        column.back()->setAwake(true);
-    }
-    for (int frame = 0; frame < 5 * 60; ++frame)
-        w.frame();
+    const std::vector<RigidBody*> column = w.addColumn(8, true);
+    w.run(5.0f);
     for (size_t row = 0; row < column.size(); ++row) {
         const RigidBody& b = *column[row];
         SCOPED_TRACE(testing::Message() << "row " << row);
@@ -298,15 +309,10 @@ TEST(ContactSimulationTest, BoxesWhoseSupportIsKnockedAwayFall) {
     // Three sleeping boxes stacked 0.0125 apart, as a wall is built. When the bottom one is
     // knocked out from under them, nothing touches the other two, yet they must fall.
     SmallWorld w;
-    std::vector<RigidBody*> column;
-    for (int row = 0; row < 3; ++row) {
-        column.push_back(&w.addBox({0, 1.0125f * static_cast<float>(row) - 0.4875f, 0}, 20.0f));
-        column.back()->setAwake(false);
-    }
+    const std::vector<RigidBody*> column = w.addColumn(3, false);
     column[0]->setAwake(true);
     column[0]->velocity = {8, 0, 0};
-    for (int frame = 0; frame < 3 * 60; ++frame)
-        w.frame();
+    w.run(3.0f);
     EXPECT_GT(column[0]->position.x, 2.0f) << "the bottom box slid out";
     EXPECT_LT(column[1]->position.y, -0.4f) << "the middle box fell to the floor";
     EXPECT_LT(column[2]->position.y, 0.6f) << "the top box fell by a box's height or more";
