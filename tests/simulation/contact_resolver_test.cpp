@@ -36,6 +36,17 @@ RigidBody slider(float3 position, float3 velocity) {
     return b;
 }
 
+// Two bodies overlapping by 0.2 at the origin, the normal pointing from second toward first.
+Contact overlapAtOrigin(RigidBody& first, RigidBody& second, float3 normal) {
+    Contact c;
+    c.bodies[0] = &first;
+    c.bodies[1] = &second;
+    c.contactNormal = normal;
+    c.contactPoint = {0, 0, 0};
+    c.penetration = 0.2f;
+    return c;
+}
+
 TEST(ContactTest, BasisHasTheNormalFirstAndTwoTangents) {
     Contact c;
     c.contactNormal = {0.8f, 0.6f, 0};
@@ -126,12 +137,7 @@ TEST(ContactTest, TwoBodiesMeetingHeadOnBounceApartKeepingTheirMomentum) {
         b->setMass(1.0f);
         b->setAwake(true);
     }
-    Contact c;
-    c.bodies[0] = &right;
-    c.bodies[1] = &left;
-    c.contactNormal = {1, 0, 0};
-    c.contactPoint = {0, 0, 0};
-    c.penetration = 0.2f;
+    Contact c = overlapAtOrigin(right, left, {1, 0, 0});
     c.friction = 0.8f;
     c.restitution = 0.3f;
     ContactResolver resolver(100, 100);
@@ -156,12 +162,7 @@ TEST(ContactTest, ASleepingBodyIsWokenOnlyByABodyMovingInEarnest) {
         RigidBody sleeping({0, -0.9f, 0});
         sleeping.setMass(1.0f);
         ASSERT_FALSE(sleeping.isAwake);
-        Contact c;
-        c.bodies[0] = &awake;
-        c.bodies[1] = &sleeping;
-        c.contactNormal = {0, 1, 0};
-        c.contactPoint = {0, 0, 0};
-        c.penetration = 0.2f;
+        Contact c = overlapAtOrigin(awake, sleeping, {0, 1, 0});
         ContactResolver resolver(100, 100);
         resolver.resolveContacts(&c, 1, 1.0f / 60.0f);
         SCOPED_TRACE(testing::Message() << "motion " << test.motion);
