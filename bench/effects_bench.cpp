@@ -1,8 +1,9 @@
 // Post effects on an 800 x 600 view target on the graphics driver. Tone mapping: log
 // luminance, mip reduction, adaptation, the filmic curve and the copy back. FXAA: the luma pass
-// and the filter pass.
+// and the filter pass. Motion blur: the blur pass and the copy back.
 
 #include "effects/fxaa.h"
+#include "effects/motion_blur.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
@@ -55,5 +56,28 @@ void FXAA800x600(benchmark::State& state) {
     });
 }
 BENCHMARK(FXAA800x600)->Unit(benchmark::kMillisecond);
+
+// The motion blur pass with its velocity target bound alongside the view target.
+struct MotionBlurWithVelocity {
+    void render(DeviceContext& context, RenderTexture& target) {
+        motionBlur.render(context, velocity, target, 1.0f / 60.0f);
+    }
+    MotionBlur& motionBlur;
+    RenderTexture& velocity;
+};
+
+// Every pixel moves 16 pixels to the right a frame, as in a brisk camera pan: 17 samples each.
+void MotionBlur800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
+        MotionBlur motionBlur(device, width, height, quad);
+        RenderTexture velocity(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        const float sixteenPixels[4] = {16.0f / float(width), 0.0f, 0.0f, 0.0f};
+        device.context.immediateContext->ClearRenderTargetView(velocity.renderTargetView.get(),
+                                                               sixteenPixels);
+        MotionBlurWithVelocity effect{motionBlur, velocity};
+        renderRepeatedly(state, device, effect, {4.0f, 2.0f, 0.5f, 1.0f});
+    });
+}
+BENCHMARK(MotionBlur800x600)->Unit(benchmark::kMillisecond);
 
 } // namespace
