@@ -66,18 +66,19 @@ struct MotionBlurWithVelocity {
     RenderTexture& velocity;
 };
 
-// Every pixel moves 16 pixels to the right a frame, as in a brisk camera pan: 17 samples each.
+// Every pixel moves state.range(0) pixels to the right a frame: 0 is the still image (one read a
+// pixel), 16 a brisk camera pan (17 samples a pixel).
 void MotionBlur800x600(benchmark::State& state) {
     withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
         MotionBlur motionBlur(device, width, height, quad);
         RenderTexture velocity(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
-        const float sixteenPixels[4] = {16.0f / float(width), 0.0f, 0.0f, 0.0f};
+        const float travel[4] = {float(state.range(0)) / float(width), 0.0f, 0.0f, 0.0f};
         device.context.immediateContext->ClearRenderTargetView(velocity.renderTargetView.get(),
-                                                               sixteenPixels);
+                                                               travel);
         MotionBlurWithVelocity effect{motionBlur, velocity};
         renderRepeatedly(state, device, effect, {4.0f, 2.0f, 0.5f, 1.0f});
     });
 }
-BENCHMARK(MotionBlur800x600)->Unit(benchmark::kMillisecond);
+BENCHMARK(MotionBlur800x600)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
 
 } // namespace
