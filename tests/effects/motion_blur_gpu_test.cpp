@@ -10,7 +10,6 @@
 #include "scenes/scene.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace Vantor::Testing {
@@ -40,25 +39,8 @@ protected:
         return viewTarget([&](uint32_t, uint32_t) { return velocity; });
     }
 
-    // What the shader sees in the constant buffer, read back from the device.
     MotionBlurConstants uploaded(const MotionBlur& motionBlur) {
-        D3D11_BUFFER_DESC desc{};
-        desc.ByteWidth = sizeof(MotionBlurConstants);
-        desc.Usage = D3D11_USAGE_STAGING;
-        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ComPtr<ID3D11Buffer> staging;
-        EXPECT_EQ(device().device->CreateBuffer(&desc, nullptr, staging.put()), S_OK);
-        ID3D11DeviceContext* immediate = context().immediateContext.get();
-        immediate->CopySubresourceRegion(staging.get(), 0, 0, 0, 0,
-                                         motionBlur.constants.buffer.get(), 0, nullptr);
-        MotionBlurConstants constants;
-        constants.zero[0] = constants.zero[1] = -1.0f;
-        D3D11_MAPPED_SUBRESOURCE mapped;
-        if (SUCCEEDED(immediate->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) {
-            std::memcpy(&constants, mapped.pData, sizeof constants);
-            immediate->Unmap(staging.get(), 0);
-        }
-        return constants;
+        return readConstants<MotionBlurConstants>(motionBlur.constants.buffer.get());
     }
 };
 
