@@ -10,16 +10,6 @@ namespace {
 
 constexpr const char* fullScreenVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso";
 
-void setInputs(DeviceContext& context, ID3D11ShaderResourceView* slot0,
-               ID3D11ShaderResourceView* slot1) {
-    ID3D11ShaderResourceView* views[2] = {slot0, slot1};
-    context.setPixelShaderResources(0, 2, views);
-}
-
-void unbindInputs(DeviceContext& context) {
-    setInputs(context, nullptr, nullptr);
-}
-
 } // namespace
 
 MotionBlur::MotionBlur(GraphicsDevice& device, uint32_t width, uint32_t height,
@@ -61,15 +51,16 @@ void MotionBlur::bindConstants(DeviceContext& context, float frameTime) {
 void MotionBlur::blurInto(DeviceContext& context, RenderTexture& velocityTarget,
                           RenderTexture& target) {
     clearTarget(context, blurTarget.renderTargetView.get());
-    setInputs(context, velocityTarget.shaderResourceView.get(), target.shaderResourceView.get());
+    setPixelInputs(context, velocityTarget.shaderResourceView.get(),
+                   target.shaderResourceView.get());
     drawFullScreen(context, quad, blurTarget.renderTargetView.get(), blurProgram);
-    unbindInputs(context);
+    unbindPixelInputs(context);
 }
 
 void MotionBlur::copyBack(DeviceContext& context, RenderTexture& target) {
-    setInputs(context, blurTarget.shaderResourceView.get(), nullptr);
+    setPixelInputs(context, blurTarget.shaderResourceView.get(), nullptr);
     drawFullScreen(context, quad, target.renderTargetView.get(), copyProgram);
-    unbindInputs(context);
+    unbindPixelInputs(context);
 }
 
 } // namespace Vantor

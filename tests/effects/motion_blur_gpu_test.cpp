@@ -7,7 +7,6 @@
 #include "effects/motion_blur.h"
 #include "effects/post_processing_chain.h"
 #include "renderer/render_system.h"
-#include "scenes/scene.h"
 
 #include <cmath>
 #include <limits>
@@ -191,14 +190,6 @@ TEST_F(MotionBlurTest, ChainWithMotionBlurOnOwnsItAndRunsItBeforeToneMapping) {
     EXPECT_EQ(chain.motionBlur->viewport.Width, 48.0f);
     EXPECT_EQ(chain.motionBlur->viewport.Height, 32.0f);
 }
-
-class NoContentScene : public Scene {
-public:
-    NoContentScene() : Scene(64) {}
-    bool initialize() override { return true; }
-    void update(float) override {}
-    bool teardown() override { return true; }
-};
 
 TEST_F(MotionBlurTest, ViewRenderHandsTheViewsFrameTimeToMotionBlur) {
     application.settings.enableToneMapping = false;
