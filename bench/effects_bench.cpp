@@ -1,8 +1,9 @@
 // Post effects on an 800 x 600 view target on the graphics driver. Tone mapping: log
 // luminance, mip reduction, adaptation, the filmic curve and the copy back. FXAA: the luma pass
-// and the filter pass.
+// and the filter pass. Motion blur: the blur pass and the copy back.
 
 #include "effects/fxaa.h"
+#include "effects/motion_blur.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
@@ -55,5 +56,29 @@ void FXAA800x600(benchmark::State& state) {
     });
 }
 BENCHMARK(FXAA800x600)->Unit(benchmark::kMillisecond);
+
+// The motion blur pass with its velocity target bound alongside the view target.
+struct MotionBlurWithVelocity {
+    void render(DeviceContext& context, RenderTexture& target) {
+        motionBlur.render(context, velocity, target, 1.0f / 60.0f);
+    }
+    MotionBlur& motionBlur;
+    RenderTexture& velocity;
+};
+
+// Every pixel moves state.range(0) pixels to the right a frame: 0 is the still image (one read a
+// pixel), 16 a brisk camera pan (17 samples a pixel).
+void MotionBlur800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
+        MotionBlur motionBlur(device, width, height, quad);
+        RenderTexture velocity(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        const float travel[4] = {float(state.range(0)) / float(width), 0.0f, 0.0f, 0.0f};
+        device.context.immediateContext->ClearRenderTargetView(velocity.renderTargetView.get(),
+                                                               travel);
+        MotionBlurWithVelocity effect{motionBlur, velocity};
+        renderRepeatedly(state, device, effect, {4.0f, 2.0f, 0.5f, 1.0f});
+    });
+}
+BENCHMARK(MotionBlur800x600)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -26,6 +26,16 @@ void clearTarget(DeviceContext& context, ID3D11RenderTargetView* renderTarget) {
         context.immediateContext->ClearRenderTargetView(renderTarget, transparentBlack);
 }
 
+void setPixelInputs(DeviceContext& context, ID3D11ShaderResourceView* slot0,
+                    ID3D11ShaderResourceView* slot1) {
+    ID3D11ShaderResourceView* views[2] = {slot0, slot1};
+    context.setPixelShaderResources(0, 2, views);
+}
+
+void unbindPixelInputs(DeviceContext& context) {
+    setPixelInputs(context, nullptr, nullptr);
+}
+
 void drawFullScreen(DeviceContext& context, const FullScreenQuad& quad,
                     ID3D11RenderTargetView* renderTarget, const PassProgram& program) {
     context.immediateContext->OMSetRenderTargets(1, &renderTarget, nullptr);

@@ -25,6 +25,11 @@ D3D11_VIEWPORT targetViewport(uint32_t width, uint32_t height);
 // Clears a render target to transparent black; a missing target is left alone.
 void clearTarget(DeviceContext& context, ID3D11RenderTargetView* renderTarget);
 
+// Binds `slot0` and `slot1` at pixel-shader resource slots 0 and 1; null unbinds a slot.
+void setPixelInputs(DeviceContext& context, ID3D11ShaderResourceView* slot0,
+                    ID3D11ShaderResourceView* slot1);
+void unbindPixelInputs(DeviceContext& context);
+
 // Draws the bound quad with `program` into `renderTarget` alone, then unbinds the target.
 void drawFullScreen(DeviceContext& context, const FullScreenQuad& quad,
                     ID3D11RenderTargetView* renderTarget, const PassProgram& program);

@@ -17,6 +17,9 @@ PostProcessingChain::PostProcessingChain(GraphicsDevice& device, const Settings&
 
 void PostProcessingChain::setMotionBlur(bool enable) {
     enableMotionBlur = enable;
+    motionBlur.reset();
+    if (enable)
+        motionBlur = std::make_unique<MotionBlur>(*device, width, height, quad);
 }
 
 void PostProcessingChain::setLensFlare(bool enable) {
@@ -44,10 +47,19 @@ void PostProcessingChain::setAntialiasing(bool enable) {
 void PostProcessingChain::resize(uint32_t newWidth, uint32_t newHeight) {
     width = newWidth;
     height = newHeight;
+    if (motionBlur)
+        motionBlur->resize(width, height);
     if (toneMapping)
         toneMapping->resize(width, height);
     if (antialiasing)
         antialiasing->resize(width, height);
+}
+
+void PostProcessingChain::render(DeviceContext& context, RenderTexture& velocityTarget,
+                                 RenderTexture& target, float frameTime) {
+    if (motionBlur)
+        motionBlur->render(context, velocityTarget, target, frameTime);
+    render(context, target);
 }
 
 void PostProcessingChain::render(DeviceContext& context, RenderTexture& target) {

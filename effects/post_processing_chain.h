@@ -2,6 +2,7 @@
 
 #include "effects/full_screen_pass.h"
 #include "effects/fxaa.h"
+#include "effects/motion_blur.h"
 #include "effects/tone_mapping.h"
 
 #include <cstdint>
@@ -16,8 +17,8 @@ struct Settings;
 
 // The full-screen effects that run, in a fixed order, on a view's light-accumulation target
 // once it is lit and drawn: motion blur, lens flare, tone mapping, bloom and FXAA. Each effect
-// exists exactly when its switch was set in the settings the chain was built from. Only tone
-// mapping and FXAA are built so far: the other switches are kept and hold no effect.
+// exists exactly when its switch was set in the settings the chain was built from. Only motion
+// blur, tone mapping and FXAA are built so far: the other switches are kept and hold no effect.
 class PostProcessingChain {
 public:
     PostProcessingChain(GraphicsDevice& device, const Settings& settings,
@@ -32,10 +33,16 @@ public:
     // Rebuilds the size-dependent targets of every existing effect.
     void resize(uint32_t width, uint32_t height);
     // Runs the existing effects on `target`, each leaving its result in it. Motion blur and lens
-    // flare belong before tone mapping, on linear values; bloom and FXAA after it.
+    // flare belong before tone mapping, on linear values; bloom and FXAA after it. Motion blur
+    // reads the screen-space velocity in `velocityTarget` (G-buffer target 3) and scales it by
+    // the frame time in seconds.
+    void render(DeviceContext& context, RenderTexture& velocityTarget, RenderTexture& target,
+                float frameTime);
+    // The same without motion data: motion blur, if it exists, is left out.
     void render(DeviceContext& context, RenderTexture& target);
 
     GraphicsDevice* device;
+    std::unique_ptr<MotionBlur> motionBlur;
     std::unique_ptr<ToneMapping> toneMapping;
     std::unique_ptr<FXAA> antialiasing;
     uint32_t width;

@@ -23,16 +23,6 @@ uint32_t lastMipLevelOf(uint32_t side) {
     return levels - 1;
 }
 
-void setInputs(DeviceContext& context, ID3D11ShaderResourceView* slot0,
-               ID3D11ShaderResourceView* slot1) {
-    ID3D11ShaderResourceView* views[2] = {slot0, slot1};
-    context.setPixelShaderResources(0, 2, views);
-}
-
-void unbindInputs(DeviceContext& context) {
-    setInputs(context, nullptr, nullptr);
-}
-
 } // namespace
 
 uint32_t luminanceDimension(uint32_t n) {
@@ -105,10 +95,10 @@ void ToneMapping::drawInto(DeviceContext& context, ID3D11RenderTargetView* rende
 
 void ToneMapping::measureLogLuminance(DeviceContext& context, RenderTexture& target) {
     clearTarget(context, luminanceTarget.renderTargetView.get());
-    setInputs(context, target.shaderResourceView.get(), nullptr);
+    setPixelInputs(context, target.shaderResourceView.get(), nullptr);
     drawInto(context, luminanceTarget.renderTargetView.get(), luminanceViewport,
              logLuminanceProgram);
-    unbindInputs(context);
+    unbindPixelInputs(context);
 }
 
 void ToneMapping::adaptLuminance(DeviceContext& context) {
@@ -118,22 +108,23 @@ void ToneMapping::adaptLuminance(DeviceContext& context) {
     RenderTexture& output = adaptedLuminance[currentAdapted];
     RenderTexture& previous = adaptedLuminance[currentAdapted ^ 1];
     clearTarget(context, output.renderTargetView.get());
-    setInputs(context, luminanceTarget.shaderResourceView.get(), previous.shaderResourceView.get());
+    setPixelInputs(context, luminanceTarget.shaderResourceView.get(),
+                   previous.shaderResourceView.get());
     drawInto(context, output.renderTargetView.get(), adaptationViewport, adaptationProgram);
-    unbindInputs(context);
+    unbindPixelInputs(context);
 }
 
 void ToneMapping::applyToneCurve(DeviceContext& context, RenderTexture& target) {
     clearTarget(context, toneMappedTarget.renderTargetView.get());
-    setInputs(context, target.shaderResourceView.get(),
-              adaptedLuminance[currentAdapted].shaderResourceView.get());
+    setPixelInputs(context, target.shaderResourceView.get(),
+                   adaptedLuminance[currentAdapted].shaderResourceView.get());
     drawInto(context, toneMappedTarget.renderTargetView.get(), screenViewport, toneMapProgram);
 }
 
 void ToneMapping::copyBack(DeviceContext& context, RenderTexture& target) {
-    setInputs(context, toneMappedTarget.shaderResourceView.get(), nullptr);
+    setPixelInputs(context, toneMappedTarget.shaderResourceView.get(), nullptr);
     drawInto(context, target.renderTargetView.get(), screenViewport, copyProgram);
-    unbindInputs(context);
+    unbindPixelInputs(context);
 }
 
 } // namespace Vantor

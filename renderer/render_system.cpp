@@ -182,7 +182,7 @@ void Renderer::renderView(RenderView& view) {
     lightPass.render(view, *view.gBuffer);
     if (forwardEnabled)
         forwardPass(view);
-    postProcessing.render(device->context, *view.target);
+    postProcessing.render(device->context, view.gBuffer->target3, *view.target, view.frameTime);
     candidates.clear();
     visible.clear();
 }

@@ -7,12 +7,14 @@
 #include "effects/full_screen_pass.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
+#include "scenes/scene.h"
 #include "support/device_application.h"
 #include "support/gpu_support.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +26,15 @@ namespace Vantor::Testing {
 inline std::array<float, 4> grey(float value) {
     return {value, value, value, 1.0f};
 }
+
+// A scene with nothing in it, for view renders whose target the test fills itself.
+class NoContentScene : public Scene {
+public:
+    NoContentScene() : Scene(64) {}
+    bool initialize() override { return true; }
+    void update(float) override {}
+    bool teardown() override { return true; }
+};
 
 class EffectGpuTest : public ::testing::Test {
 public:
@@ -95,6 +106,27 @@ protected:
         readable.renderTargetView->GetResource(resource.put());
         return readFloatTexture(device().device.get(), context().immediateContext.get(),
                                 static_cast<ID3D11Texture2D*>(resource.get()));
+    }
+
+    // What the shaders see in a constant buffer of `T`, read back from the device.
+    template <class T> T readConstants(ID3D11Buffer* buffer) {
+        D3D11_BUFFER_DESC desc{};
+        desc.ByteWidth = sizeof(T);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ComPtr<ID3D11Buffer> staging;
+        EXPECT_EQ(device().device->CreateBuffer(&desc, nullptr, staging.put()), S_OK);
+        ID3D11DeviceContext* immediate = context().immediateContext.get();
+        immediate->CopySubresourceRegion(staging.get(), 0, 0, 0, 0, buffer, 0, nullptr);
+        T constants;
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        if (FAILED(immediate->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) {
+            ADD_FAILURE() << "the constant buffer cannot be read back";
+            return constants;
+        }
+        std::memcpy(&constants, mapped.pData, sizeof constants);
+        immediate->Unmap(staging.get(), 0);
+        return constants;
     }
 
     DeviceTestApplication application;

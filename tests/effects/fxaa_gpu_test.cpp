@@ -7,7 +7,6 @@
 #include "effects/post_processing_chain.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace Vantor::Testing {
 namespace {
@@ -27,25 +26,8 @@ protected:
         return EffectGpuTest::viewTarget(image(width, height, pixel).get(), width, height);
     }
 
-    // What the shaders see in the constant buffer, read back from the device.
     FXAAConstants uploaded(const FXAA& fxaa) {
-        D3D11_BUFFER_DESC desc{};
-        desc.ByteWidth = sizeof(FXAAConstants);
-        desc.Usage = D3D11_USAGE_STAGING;
-        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ComPtr<ID3D11Buffer> staging;
-        EXPECT_EQ(device().device->CreateBuffer(&desc, nullptr, staging.put()), S_OK);
-        ID3D11DeviceContext* immediate = context().immediateContext.get();
-        immediate->CopySubresourceRegion(staging.get(), 0, 0, 0, 0, fxaa.constants.buffer.get(), 0,
-                                         nullptr);
-        FXAAConstants constants;
-        constants.zero = -1.0f;
-        D3D11_MAPPED_SUBRESOURCE mapped;
-        if (SUCCEEDED(immediate->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) {
-            std::memcpy(&constants, mapped.pData, sizeof constants);
-            immediate->Unmap(staging.get(), 0);
-        }
-        return constants;
+        return readConstants<FXAAConstants>(fxaa.constants.buffer.get());
     }
 };
 

@@ -9,7 +9,6 @@
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
 #include "renderer/render_system.h"
-#include "scenes/scene.h"
 #include "support/device_application.h"
 #include "support/gpu_support.h"
 
@@ -222,14 +221,6 @@ TEST_F(PostProcessingTest, ChainHoldsToneMappingExactlyWhenItsSwitchIsSet) {
     EXPECT_GT(pixels[0][0], 0.1f) << "a uniform image adapted to is a mid-tone";
     EXPECT_LT(pixels[0][0], 0.4f);
 }
-
-class NoContentScene : public Scene {
-public:
-    NoContentScene() : Scene(64) {}
-    bool initialize() override { return true; }
-    void update(float) override {}
-    bool teardown() override { return true; }
-};
 
 // Without the deferred pass the light-accumulation target is neither cleared nor lit (no lights,
 // no ambient term): what the view render leaves in it is the post-processing chain's work.

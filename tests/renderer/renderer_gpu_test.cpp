@@ -138,7 +138,9 @@ protected:
         ASSERT_TRUE(application.start());
         application.settings.enableAmbientLight = false;
         application.settings.enableAmbientOcclusion = false;
-        // The checks below read linear light values.
+        // The checks below read linear, unblurred light values (an entity's first draw has no
+        // previous position, so its velocity is not meaningful).
+        application.settings.enableMotionBlur = false;
         application.settings.enableToneMapping = false;
         application.settings.enableAntialiasing = false;
         programs = std::make_unique<MaterialPrograms>(device());
