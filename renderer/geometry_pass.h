@@ -17,7 +17,8 @@ void selectForwardLights(const std::vector<EntityRecord*>& lights, float3 positi
 void fillForwardLights(const std::vector<const LightComponent*>& selected, const Matrix4x4& view,
                        ForwardLightConstants& constants);
 
-// P·V·W, the previous one kept by the transform, and V·(W'^-1)^T without W's translation.
+// P·V·W, the previous one kept by the transform (P·V·W itself before the transform's first
+// draw), and V·(W'^-1)^T without W's translation.
 ObjectConstants makeObjectConstants(const Matrix4x4& viewProjection, const Matrix4x4& view,
                                     const TransformComponent& transform);
 

@@ -214,11 +214,29 @@ void fillForwardLights(const std::vector<const LightComponent*>& selected, const
     constants.lightCount = count;
 }
 
+namespace {
+
+bool neverDrawn(const TransformComponent& transform) {
+    const Matrix4x4 identity = Matrix4x4::identity();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (transform.previousWorldViewProjection.m[r][c] != identity.m[r][c])
+                return false;
+    return true;
+}
+
+} // namespace
+
 ObjectConstants makeObjectConstants(const Matrix4x4& viewProjection, const Matrix4x4& view,
                                     const TransformComponent& transform) {
     ObjectConstants constants;
     constants.worldViewProjection = multiply4x4(viewProjection, toMatrix4x4(transform.world));
-    constants.previousWorldViewProjection = transform.previousWorldViewProjection;
+    // A transform keeps the identity until its first draw. Measured against it, everything
+    // drawn for the first time would seem to leap across the screen and be smeared by motion
+    // blur; it has not moved yet.
+    constants.previousWorldViewProjection = neverDrawn(transform)
+                                                ? constants.worldViewProjection
+                                                : transform.previousWorldViewProjection;
     Matrix3x3 rotation;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)

@@ -96,6 +96,19 @@ TEST(ObjectConstantsTest, NormalMatrixUndoesNonUniformScale) {
     EXPECT_FLOAT_EQ(origin.x, expected.x);
 }
 
+TEST(ObjectConstantsTest, AFirstDrawHasNoVelocity) {
+    BaseCamera camera;
+    camera.update();
+    TransformComponent transform;
+    transform.world.m[0][3] = 7.0f;
+    const ObjectConstants constants =
+        makeObjectConstants(camera.viewProjection, camera.view, transform);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(constants.previousWorldViewProjection.m[r][c],
+                      constants.worldViewProjection.m[r][c]);
+}
+
 class ForwardLightsTest : public ::testing::Test {
 protected:
     EntityRecord* addPoint(float x, float range) {

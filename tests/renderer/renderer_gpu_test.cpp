@@ -138,9 +138,8 @@ protected:
         ASSERT_TRUE(application.start());
         application.settings.enableAmbientLight = false;
         application.settings.enableAmbientOcclusion = false;
-        // The checks below read linear, unblurred light values (an entity's first draw has no
-        // previous position, so its velocity is not meaningful).
-        application.settings.enableMotionBlur = false;
+        // The checks below read linear light values. Motion blur stays on: nothing here moves,
+        // so it must leave every pixel as it is, first frame included.
         application.settings.enableToneMapping = false;
         application.settings.enableAntialiasing = false;
         programs = std::make_unique<MaterialPrograms>(device());
