@@ -452,7 +452,8 @@ bool upward(const RigidBody& body, float3& up) {
 // Whether upper rests on lower: it lies above lower's top and within margin of touching it.
 bool restsOn(const CollisionBox& upper, const CollisionBox& lower, float3 up, float margin) {
     const float3 offset = upper.centre() - lower.centre();
-    if (dot(offset, up) <= projectedRadius(lower, up))
+    const float reach = length(upper.halfSize) + length(lower.halfSize) + margin;
+    if (lengthSquared(offset) > reach * reach || dot(offset, up) <= projectedRadius(lower, up))
         return false;
     for (int k = 0; k < 3; ++k)
         for (const float3 axis : {upper.axis(k), lower.axis(k)})
@@ -490,17 +491,23 @@ bool aboveMover(const CollisionBox& box, const CollisionBox& mover, float3 up) {
 // nothing lies beneath it within supportMargin any more.
 void wakeUnsupportedBoxes(CollisionWorld& world) {
     constexpr float supportMargin = 0.05f;
-    for (const CollisionBox& mover : world.boxColliders) {
-        if (!mover.body || !mover.body->isAwake || mover.body->motion < RigidBody::wakeMotion)
+    static thread_local std::vector<const CollisionBox*> movers;
+    movers.clear();
+    for (const CollisionBox& box : world.boxColliders)
+        if (box.body && box.body->isAwake && box.body->motion >= RigidBody::wakeMotion)
+            movers.push_back(&box);
+    if (movers.empty())
+        return;
+    for (const CollisionBox& box : world.boxColliders) {
+        RigidBody* resting = box.body;
+        float3 up;
+        if (!resting || resting->isAwake || resting->inverseMass == 0.0f || !upward(*resting, up))
             continue;
-        for (const CollisionBox& box : world.boxColliders) {
-            RigidBody* resting = box.body;
-            float3 up;
-            if (resting && !resting->isAwake && resting->inverseMass != 0.0f &&
-                upward(*resting, up) && aboveMover(box, mover, up) &&
-                !supported(world, box, up, supportMargin))
-                resting->setAwake(true);
-        }
+        const bool aboveAnyMover =
+            std::any_of(movers.begin(), movers.end(),
+                        [&](const CollisionBox* mover) { return aboveMover(box, *mover, up); });
+        if (aboveAnyMover && !supported(world, box, up, supportMargin))
+            resting->setAwake(true);
     }
 }
 
