@@ -81,7 +81,8 @@ public:
 };
 
 // Once per frame: refreshes collider poses, runs every test while contacts are left, resolves
-// the contacts with dt and empties the buffer.
+// the contacts with dt, wakes the sleeping boxes whose support has moved away from under them
+// and empties the buffer.
 void collisionPass(CollisionWorld& world, float dt);
 
 } // namespace Vantor
