@@ -38,6 +38,12 @@ float projectedRadius(const CollisionBox& box, float3 axis) {
            std::abs(dot(axis, box.axis(2))) * box.halfSize.z;
 }
 
+// Whether the box comes within margin of the plane's free side, or crosses it.
+bool reachesPlane(const CollisionBox& box, const CollisionPlane& plane, float margin) {
+    return dot(box.centre(), plane.normal) - projectedRadius(box, plane.normal) <=
+           plane.offset + margin;
+}
+
 float component(float3 v, int k) {
     return k == 0 ? v.x : (k == 1 ? v.y : v.z);
 }
@@ -248,7 +254,7 @@ uint32_t boxAndHalfSpace(const CollisionBox& box, const CollisionPlane& plane,
                          CollisionData& data) {
     if (data.contactsLeft <= 0 || !storedBody(box.body))
         return 0;
-    if (dot(box.centre(), plane.normal) - projectedRadius(box, plane.normal) > plane.offset)
+    if (!reachesPlane(box, plane, 0.0f))
         return 0;
     static constexpr float signs[8][3] = {{1, 1, 1},  {-1, 1, 1},  {1, -1, 1},  {-1, -1, 1},
                                           {1, 1, -1}, {-1, 1, -1}, {1, -1, -1}, {-1, -1, -1}};
@@ -465,9 +471,7 @@ bool restsOn(const CollisionBox& upper, const CollisionBox& lower, float3 up, fl
 
 bool supported(const CollisionWorld& world, const CollisionBox& box, float3 up, float margin) {
     for (const CollisionPlane& plane : world.halfSpaces)
-        if (dot(plane.normal, up) > 0.7f &&
-            dot(box.centre(), plane.normal) - projectedRadius(box, plane.normal) <=
-                plane.offset + margin)
+        if (dot(plane.normal, up) > 0.7f && reachesPlane(box, plane, margin))
             return true;
     for (const CollisionBox& other : world.boxColliders)
         if (&other != &box && restsOn(box, other, up, margin))
