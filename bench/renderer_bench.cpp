@@ -13,6 +13,7 @@
 #include "renderer/render_system.h"
 #include "scenes/scene.h"
 #include "simulation/bounds.h"
+#include "tests/support/no_content_scene.h"
 #include "texel_read_back.h"
 
 #include <benchmark/benchmark.h>
@@ -56,16 +57,8 @@ private:
     bool forward;
 };
 
-class BenchScene : public Scene {
-public:
-    BenchScene() : Scene(64) {}
-    bool initialize() override { return true; }
-    void update(float) override {}
-    bool teardown() override { return true; }
-};
-
 void RenderViewCpuSide500Entities(benchmark::State& state) {
-    BenchScene scene;
+    Testing::NoContentScene scene;
     std::deque<QueuedRenderable> renderables;
     std::deque<TransformComponent> transforms;
     std::deque<RenderComponent> renders;
@@ -161,7 +154,7 @@ void renderReferenceScene(benchmark::State& state, VantorDemoApplication& applic
     {
         ShapeModel box(device, boxGeometry(1, 1, 1), programs.gBuffer, white);
         ShapeModel sphere(device, sphereGeometry(), programs.gBuffer, white);
-        BenchScene scene;
+        Testing::NoContentScene scene;
         std::deque<TransformComponent> transforms;
         std::deque<RenderComponent> renders;
         std::deque<BoundingComponent> bounds;

@@ -7,9 +7,9 @@
 #include "effects/full_screen_pass.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
-#include "scenes/scene.h"
 #include "support/device_application.h"
 #include "support/gpu_support.h"
+#include "support/no_content_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +26,6 @@ namespace Vantor::Testing {
 inline std::array<float, 4> grey(float value) {
     return {value, value, value, 1.0f};
 }
-
-// A scene with nothing in it, for view renders whose target the test fills itself.
-class NoContentScene : public Scene {
-public:
-    NoContentScene() : Scene(64) {}
-    bool initialize() override { return true; }
-    void update(float) override {}
-    bool teardown() override { return true; }
-};
 
 class EffectGpuTest : public ::testing::Test {
 public:

@@ -14,6 +14,7 @@
 #include "simulation/math_functions.h"
 #include "support/device_application.h"
 #include "support/gpu_support.h"
+#include "support/no_content_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -106,14 +107,6 @@ public:
 
 private:
     bool skinned;
-};
-
-class TestScene : public Scene {
-public:
-    TestScene() : Scene(64) {}
-    bool initialize() override { return true; }
-    void update(float) override {}
-    bool teardown() override { return true; }
 };
 
 ComPtr<ID3D11ShaderResourceView> texture(GraphicsDevice& device, UINT width,
@@ -242,7 +235,7 @@ protected:
     std::unique_ptr<MaterialPrograms> programs;
     ComPtr<ID3D11ShaderResourceView> white;
     BaseCamera camera;
-    TestScene scene;
+    NoContentScene scene;
     std::deque<std::unique_ptr<TestBox>> boxes;
     std::deque<TransformComponent> transforms;
     std::deque<RenderComponent> renders;
