@@ -12,9 +12,9 @@ BaseApplication::BaseApplication() {
 // writes its closing separator.
 BaseApplication::~BaseApplication() = default;
 
-void logError(std::string_view message) {
-    if (gApplication)
-        gApplication->log.logError(message);
+void setApplication(BaseApplication* application) {
+    gApplication = application;
+    setErrorLog(application ? &application->log : nullptr);
 }
 
 } // namespace Vantor

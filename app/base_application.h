@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/frame_timer.h"
-#include "app/input_state.h"
-#include "app/log.h"
+#include "input/input_state.h"
+#include "platform/system/log.h"
 #include "app/settings.h"
 #include "events/event_manager.h"
 
@@ -54,10 +54,12 @@ public:
     bool running = false;
 };
 
-// The one application of the process, set by the entry point right after construction.
+// The one application of the process, set by the entry point right after construction through
+// setApplication.
 extern BaseApplication* gApplication;
 
-// Writes an error line to the application's log; dropped when there is no application.
-void logError(std::string_view message);
+// Publishes the application (null: none) as gApplication and installs its log as the process's
+// error log.
+void setApplication(BaseApplication* application);
 
 } // namespace Vantor

@@ -64,6 +64,7 @@ bool WindowsApplication::createScreenshotFolder(const char* basePath) {
     if (!createFolders(screenshotFolder))
         return false;
     screenshotFolder += '/';
+    device.setScreenshotFolder(screenshotFolder);
     return true;
 }
 
@@ -87,7 +88,7 @@ bool WindowsApplication::initialize(void* instance) {
         log.logError("Failed to create the application window.");
         return false;
     }
-    if (!device.initialize(platformWindow)) {
+    if (!device.initialize(platformWindow, settings)) {
         log.logError("Failed to initialize Direct3D 11 graphics.");
         return false;
     }

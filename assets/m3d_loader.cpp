@@ -1,7 +1,7 @@
-#include "app/base_application.h"
+#include "platform/system/log.h"
 #include "assets/m3d_reader.h"
 #include "assets/model.h"
-#include "assets/texture_cache.h"
+#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
 

@@ -5,6 +5,7 @@
 #include "assets/vertex_formats.h"
 #include "graphics/device_context.h"
 #include "graphics/pass_program.h"
+#include "graphics/texture_cache.h"
 #include "platform/gpu/d3d11.h"
 #include "platform/math/types.h"
 #include "simulation/animation_data.h"
@@ -28,14 +29,6 @@ struct Mesh {
     DXGI_FORMAT indexFormat = DXGI_FORMAT_UNKNOWN;
     ID3D11InputLayout* inputLayout = nullptr;
     D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
-};
-
-// A texture as the texture cache hands it out: the cache owns the view.
-struct TextureBinding {
-    ID3D11ShaderResourceView* view = nullptr;
-    uint16_t textureId = 0;
-
-    bool operator==(const TextureBinding&) const = default;
 };
 
 // One drawable part of a model: its index range, the programs that draw it, its textures per

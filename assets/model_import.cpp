@@ -1,7 +1,7 @@
 #include "assets/model_import.h"
 
-#include "app/base_application.h"
-#include "assets/texture_cache.h"
+#include "platform/system/log.h"
+#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
 #include "simulation/math_functions.h"

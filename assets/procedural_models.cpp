@@ -16,10 +16,10 @@ BasicModel<Pos1_Vertex>& sharedQuad() {
     return *quad;
 }
 
-void buildShape(BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model, const ShapeGeometry& shape) {
+void buildShape(GraphicsDevice& device, BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model,
+                const ShapeGeometry& shape) {
     model.mesh.inputLayout = InputLayouts::Pos1Norm1Tex1Tan1_Vertex;
-    if (GraphicsDevice* device = applicationDevice())
-        model.createFromGeometry(shape.vertices, shape.indices, *device);
+    model.createFromGeometry(shape.vertices, shape.indices, device);
 }
 
 ShapeGeometry geometryOf(const BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model) {
@@ -28,41 +28,39 @@ ShapeGeometry geometryOf(const BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model) {
 
 } // namespace
 
-void createBox(BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model, float width, float height,
-               float depth) {
-    buildShape(model, boxGeometry(width, height, depth));
+void createBox(GraphicsDevice& device, BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model, float width,
+               float height, float depth) {
+    buildShape(device, model, boxGeometry(width, height, depth));
 }
 
-void createSphere(BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model) {
-    buildShape(model, sphereGeometry());
+void createSphere(GraphicsDevice& device, BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model) {
+    buildShape(device, model, sphereGeometry());
 }
 
-void createQuad(BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model) {
-    buildShape(model, quadGeometry());
+void createQuad(GraphicsDevice& device, BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model) {
+    buildShape(device, model, quadGeometry());
 }
 
-void toPositionOnly(const BasicModel<Pos1Norm1Tex1Tan1_Vertex>& source) {
+void toPositionOnly(GraphicsDevice& device, const BasicModel<Pos1Norm1Tex1Tan1_Vertex>& source) {
     const GeometryData<Pos1_Vertex> geometry = toPositionOnly(geometryOf(source));
     BasicModel<Pos1_Vertex>& quad = sharedQuad();
     quad.mesh.inputLayout = InputLayouts::Pos1_Vertex;
-    if (GraphicsDevice* device = applicationDevice())
-        quad.createFromGeometry(geometry.vertices, geometry.indices, *device);
+    quad.createFromGeometry(geometry.vertices, geometry.indices, device);
 }
 
-void toPositionTexCoord(BasicModel<Pos1Tex1_Vertex>& target,
+void toPositionTexCoord(GraphicsDevice& device, BasicModel<Pos1Tex1_Vertex>& target,
                         const BasicModel<Pos1Norm1Tex1Tan1_Vertex>& source) {
     const GeometryData<Pos1Tex1_Vertex> geometry = toPositionTexCoord(geometryOf(source));
     target.mesh.inputLayout = InputLayouts::Pos1Tex1_Vertex;
-    if (GraphicsDevice* device = applicationDevice())
-        target.createFromGeometry(geometry.vertices, geometry.indices, *device);
+    target.createFromGeometry(geometry.vertices, geometry.indices, device);
 }
 
-const BasicModel<Pos1_Vertex>& fullScreenQuad() {
+const BasicModel<Pos1_Vertex>& fullScreenQuad(GraphicsDevice& device) {
     static std::once_flag built;
-    std::call_once(built, [] {
+    std::call_once(built, [&device] {
         BasicModel<Pos1Norm1Tex1Tan1_Vertex> quad;
-        createQuad(quad);
-        toPositionOnly(quad);
+        createQuad(device, quad);
+        toPositionOnly(device, quad);
     });
     return sharedQuad();
 }

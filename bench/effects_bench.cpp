@@ -30,7 +30,7 @@ constexpr uint32_t width = 800, height = 600;
 template <class Effect>
 void renderRepeatedly(benchmark::State& state, GraphicsDevice& device, Effect& effect,
                       const float (&colour)[4]) {
-    RenderTexture target(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    RenderTexture target(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
     device.context.immediateContext->ClearRenderTargetView(target.renderTargetView.get(), colour);
     TexelReadBack readBack(device, target.renderTargetView.get(), DXGI_FORMAT_R16G16B16A16_FLOAT);
     for (auto _ : state) {
@@ -71,7 +71,7 @@ struct MotionBlurWithVelocity {
 void MotionBlur800x600(benchmark::State& state) {
     withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
         MotionBlur motionBlur(device, width, height, quad);
-        RenderTexture velocity(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        RenderTexture velocity(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
         const float travel[4] = {float(state.range(0)) / float(width), 0.0f, 0.0f, 0.0f};
         device.context.immediateContext->ClearRenderTargetView(velocity.renderTargetView.get(),
                                                                travel);

@@ -10,7 +10,7 @@ static void EmptyFrame(benchmark::State& state) {
     options.launch.headless = true;
     options.fixedFrameTime = 1.0f / 60.0f;
     VantorDemoApplication application(std::move(options));
-    Vantor::gApplication = &application;
+    Vantor::setApplication(&application);
     if (!application.initialize(nullptr)) {
         state.SkipWithError("the application did not start");
         return;
@@ -19,6 +19,6 @@ static void EmptyFrame(benchmark::State& state) {
     for (auto _ : state)
         application.runFrame();
     application.endRun();
-    Vantor::gApplication = nullptr;
+    Vantor::setApplication(nullptr);
 }
 BENCHMARK(EmptyFrame);

@@ -25,15 +25,15 @@ class BenchApplication : public WindowsApplication {
 public:
     BenchApplication() : WindowsApplication(LaunchOptions{true}) {
         settings.clientWidth = settings.clientHeight = 64;
-        gApplication = this;
+        setApplication(this);
     }
     ~BenchApplication() override {
         device.shutdown();
-        gApplication = nullptr;
+        setApplication(nullptr);
     }
     bool start() {
         return createWindow(nullptr, windowTitle(), 64, 64, 64, 64) &&
-               device.initialize(*window.handle);
+               device.initialize(*window.handle, settings);
     }
     bool supportsGamepads() override { return false; }
     uint64_t requiredDiskSpace() override { return 0; }
@@ -69,7 +69,7 @@ public:
         if (!application.start())
             return false;
         GraphicsDevice& device = application.device;
-        target = RenderTexture(64, 64, DXGI_FORMAT_R8G8B8A8_UNORM);
+        target = RenderTexture(device, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM);
         const std::string folder = "Shaders/Core/Passthrough/";
         auto* plainVs = device.shaders.getVertexShader(folder + "Vertex/Pos1_VS.cso");
         auto* texturedVs = device.shaders.getVertexShader(folder + "Vertex/Pos1Tex1_VS.cso");

@@ -14,12 +14,12 @@ template <class Measure> void withHeadlessApplication(benchmark::State& state, M
     DemoRunOptions options;
     options.launch.headless = true;
     VantorDemoApplication application(std::move(options));
-    gApplication = &application;
+    setApplication(&application);
     if (application.initialize(nullptr) && application.renderSystem)
         measure(application);
     else
         state.SkipWithError("the application did not start");
-    gApplication = nullptr;
+    setApplication(nullptr);
 }
 
 } // namespace Vantor

@@ -4,7 +4,7 @@
 #include "assets/model.h"
 #include "assets/model_drawing.h"
 #include "assets/procedural_geometry.h"
-#include "assets/texture_cache.h"
+#include "graphics/texture_cache.h"
 #include "cameras/base_camera.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
@@ -12,7 +12,7 @@
 #include "renderer/material_programs.h"
 #include "renderer/render_system.h"
 #include "scenes/scene.h"
-#include "simulation/bounds.h"
+#include "scenes/bounds.h"
 #include "tests/support/no_content_scene.h"
 #include "texel_read_back.h"
 

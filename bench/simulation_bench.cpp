@@ -1,7 +1,7 @@
 // One frame of the demonstration's physics load and the culling of a camera view.
 
 #include "cameras/base_camera.h"
-#include "simulation/bounds.h"
+#include "scenes/bounds.h"
 #include "tests/simulation/demo_physics_scene.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 
 #include "assets/model_import.h"
 #include "assets/procedural_models.h"
-#include "assets/texture_cache.h"
+#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
-#include "simulation/bounds.h"
+#include "scenes/bounds.h"
 #include "simulation/math_functions.h"
 
 #include <algorithm>
@@ -161,13 +161,13 @@ private:
 
     StaticModel* boxModel(float width, float height, float depth) {
         auto model = std::make_unique<StaticModel>();
-        createBox(*model, width, height, depth);
+        createBox(device, *model, width, height, depth);
         return addModel(std::move(model));
     }
 
     StaticModel* sphereModel() {
         auto model = std::make_unique<StaticModel>();
-        createSphere(*model);
+        createSphere(device, *model);
         return addModel(std::move(model));
     }
 

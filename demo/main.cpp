@@ -20,14 +20,14 @@ int main(int argc, char** argv) {
     int exitCode = 1;
     {
         VantorDemoApplication application(std::move(options));
-        Vantor::gApplication = &application;
+        Vantor::setApplication(&application);
         if (application.initialize(nullptr)) {
             application.run();
             exitCode = 0;
         }
         application.restoreCursor();
     }
-    Vantor::gApplication = nullptr;
+    Vantor::setApplication(nullptr);
     SDL_Quit();
     return exitCode;
 }

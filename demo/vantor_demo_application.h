@@ -5,8 +5,8 @@
 #include "app/windows_application.h"
 #include "renderer/render_system.h"
 #include "scenes/scene_manager.h"
-#include "simulation/animation_system.h"
-#include "simulation/physics_system.h"
+#include "scenes/animation_system.h"
+#include "scenes/physics_system.h"
 
 #include <memory>
 #include <optional>

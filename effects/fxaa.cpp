@@ -30,14 +30,14 @@ FXAA::FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullSc
                                          "Shaders/Core/AntiAliasing/FXAA/LuminanceToAlpha_PS.cso")),
       filterProgram(fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso",
                                       "Shaders/Core/AntiAliasing/FXAA/FXAAUltra_PS.cso")),
-      sampler(device.samplerStates.get(RenderStatePresets::BilinearWrap)), quad(quad) {
+      sampler(device.samplerStates.get(RenderStatePresets::BilinearWrap)), quad(quad), device(device) {
     resize(width, height);
     applyQualityPreset();
 }
 
 void FXAA::resize(uint32_t width, uint32_t height) {
     lumaTarget = RenderTexture();
-    lumaTarget = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    lumaTarget = RenderTexture(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
     viewport = targetViewport(width, height);
 }
 

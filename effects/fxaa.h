@@ -59,6 +59,7 @@ private:
                   ID3D11ShaderResourceView* input, const PassProgram& program);
 
     const FullScreenQuad& quad;
+    GraphicsDevice& device;
 };
 
 } // namespace Vantor

@@ -18,7 +18,7 @@ MotionBlur::MotionBlur(GraphicsDevice& device, uint32_t width, uint32_t height,
                                     "Shaders/Core/PostProcessing/MotionBlur/MotionBlur_PS.cso")),
       copyProgram(fullScreenProgram(device, fullScreenVertexShader,
                                     "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso")),
-      constants(device.ownConstantBuffer<MotionBlurConstants>()), quad(quad) {
+      constants(device.ownConstantBuffer<MotionBlurConstants>()), quad(quad), device(device) {
     resize(width, height);
     targetFrameTime = 1.0f / 60.0f;
     constants.data.sampleCount = 128;
@@ -26,7 +26,7 @@ MotionBlur::MotionBlur(GraphicsDevice& device, uint32_t width, uint32_t height,
 
 void MotionBlur::resize(uint32_t width, uint32_t height) {
     blurTarget = RenderTexture();
-    blurTarget = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    blurTarget = RenderTexture(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
     viewport = targetViewport(width, height);
 }
 

@@ -52,6 +52,7 @@ private:
     void copyBack(DeviceContext& context, RenderTexture& target);
 
     const FullScreenQuad& quad;
+    GraphicsDevice& device;
 };
 
 } // namespace Vantor

@@ -1,6 +1,6 @@
 #include "effects/post_processing_chain.h"
 
-#include "app/settings.h"
+#include "graphics/settings.h"
 #include "graphics/graphics_device.h"
 
 namespace Vantor {

@@ -58,12 +58,12 @@ void ToneMapping::resize(uint32_t width, uint32_t height) {
     adaptedLuminance = {};
     toneMappedTarget = RenderTexture();
 
-    toneMappedTarget = RenderTexture(width, height, hdrFormat);
+    toneMappedTarget = RenderTexture(*device, width, height, hdrFormat);
     const uint32_t side = luminanceDimension(std::min(width, height));
-    luminanceTarget = RenderTexture(side, side);
+    luminanceTarget = RenderTexture(*device, side, side);
     lastMipLevel = lastMipLevelOf(side);
     for (RenderTexture& adapted : adaptedLuminance)
-        adapted = RenderTexture(1, 1, hdrFormat);
+        adapted = RenderTexture(*device, 1, 1, hdrFormat);
     luminanceViewport = targetViewport(side, side);
     screenViewport = targetViewport(width, height);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base_application.h"
+#include "platform/system/log.h"
 #include "graphics/device_context.h"
 #include "platform/gpu/d3d11.h"
 

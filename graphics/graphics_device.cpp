@@ -1,8 +1,8 @@
 #include "graphics/graphics_device.h"
 
-#include "app/base_application.h"
-#include "app/windows_application.h"
-#include "assets/texture_cache.h"
+#include "graphics/settings.h"
+#include "platform/system/log.h"
+#include "graphics/texture_cache.h"
 #include "graphics/input_layouts.h"
 #include "platform/toolkit/screen_grab.h"
 #include "platform/window/window.h"
@@ -61,11 +61,6 @@ ComPtr<ID3D11SamplerState> createState(GraphicsDevice& device, const D3D11_SAMPL
     return device.createSamplerState(desc);
 }
 
-GraphicsDevice* applicationDevice() {
-    auto* application = dynamic_cast<WindowsApplication*>(gApplication);
-    return application ? &application->device : nullptr;
-}
-
 GraphicsDevice::GraphicsDevice()
     : blendStates(*this), depthStencilStates(*this), rasterizerStates(*this), samplerStates(*this),
       shaders(*this), textures(std::make_unique<TextureCache>(*this)) {
@@ -79,8 +74,7 @@ GraphicsDevice::~GraphicsDevice() {
 // ---------------------------------------------------------------------------------------------
 // Start, resize, full screen, screenshots, shutdown
 
-bool GraphicsDevice::initialize(Platform::Window& window) {
-    const Settings& settings = gApplication->settings;
+bool GraphicsDevice::initialize(Platform::Window& window, const Settings& settings) {
     screenWidth = static_cast<uint32_t>(settings.screenWidth);
     screenHeight = static_cast<uint32_t>(settings.screenHeight);
     clientWidth = static_cast<uint32_t>(settings.clientWidth);
@@ -226,12 +220,12 @@ void GraphicsDevice::toggleFullScreen(uint32_t width, uint32_t height) {
 
 // The number moves on past names that already exist, so a screenshot of an earlier run is never
 // overwritten; a failed capture still uses its number up.
+void GraphicsDevice::setScreenshotFolder(std::string folder) {
+    screenshotFolder = std::move(folder);
+    screenshotCounter = 0;
+}
+
 std::string GraphicsDevice::nextScreenshotPath() {
-    if (!screenshotFolderTaken) {
-        screenshotFolder = gApplication ? gApplication->screenshotFolder : std::string();
-        screenshotCounter = 0;
-        screenshotFolderTaken = true;
-    }
     std::string path;
     std::error_code error;
     do {

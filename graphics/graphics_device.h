@@ -21,6 +21,7 @@ namespace Platform {
 class Window;
 }
 class TextureCache;
+struct Settings;
 
 // The graphics device, its immediate context, the swap chain of the application window and the
 // engine-wide caches. Creation operations may be called from any thread; everything else runs on
@@ -32,11 +33,13 @@ public:
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
-    // Creates the device and the swap chain for `window` from the settings of gApplication.
-    bool initialize(Platform::Window& window);
+    // Creates the device and the swap chain for `window` from the window and vsync settings.
+    bool initialize(Platform::Window& window, const Settings& settings);
     void onResize(uint32_t width, uint32_t height);
     void toggleFullScreen(uint32_t width, uint32_t height);
-    // Writes the back buffer to "screenshot_<n>.png" in the application's screenshot folder.
+    // Where screenshots go from now on ("" is the working directory), numbered from 0 again.
+    void setScreenshotFolder(std::string folder);
+    // Writes the back buffer to "screenshot_<n>.png" in the screenshot folder.
     void captureScreenshot();
     // The present step of a frame: a requested screenshot first, then Present.
     void present();
@@ -113,12 +116,7 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<SharedBuffer>> sharedBuffers;
     std::string screenshotFolder;
     uint32_t screenshotCounter = 0;
-    bool screenshotFolderTaken = false;
 };
-
-// The application's graphics device, through gApplication; null without an application that
-// has one.
-GraphicsDevice* applicationDevice();
 
 template <class T> ConstantBuffer<T>& GraphicsDevice::constantBuffer() {
     std::lock_guard lock(sharedBuffersMutex);

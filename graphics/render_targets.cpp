@@ -1,7 +1,7 @@
 #include "graphics/render_targets.h"
 
-#include "app/base_application.h"
 #include "graphics/graphics_device.h"
+#include "platform/system/log.h"
 
 namespace Vantor {
 namespace {
@@ -9,13 +9,6 @@ namespace {
 constexpr UINT colourBinds = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
 constexpr UINT depthBinds = D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE;
 constexpr UINT allMips = static_cast<UINT>(-1);
-
-// Without an application device every creation fails with its message instead of crashing.
-GraphicsDevice& device() {
-    static GraphicsDevice none;
-    GraphicsDevice* application = applicationDevice();
-    return application ? *application : none;
-}
 
 D3D11_TEXTURE2D_DESC textureDesc(uint32_t width, uint32_t height, UINT mipLevels, UINT arraySize,
                                  DXGI_FORMAT format, UINT bindFlags, UINT miscFlags = 0) {
@@ -33,8 +26,8 @@ D3D11_TEXTURE2D_DESC textureDesc(uint32_t width, uint32_t height, UINT mipLevels
     return desc;
 }
 
-ComPtr<ID3D11Texture2D> createTexture(const D3D11_TEXTURE2D_DESC& desc, const char* message) {
-    ComPtr<ID3D11Texture2D> texture = device().createTexture2D(desc);
+ComPtr<ID3D11Texture2D> createTexture(GraphicsDevice& device, const D3D11_TEXTURE2D_DESC& desc, const char* message) {
+    ComPtr<ID3D11Texture2D> texture = device.createTexture2D(desc);
     if (!texture)
         logError(message);
     return texture;
@@ -43,39 +36,39 @@ ComPtr<ID3D11Texture2D> createTexture(const D3D11_TEXTURE2D_DESC& desc, const ch
 constexpr const char* renderTextureMessage = "Failed to create render texture buffer.";
 constexpr const char* depthTextureMessage = "Failed to create depth stencil texture buffer.";
 
-ComPtr<ID3D11RenderTargetView> mipTarget(ID3D11Resource* texture, DXGI_FORMAT format, UINT mip) {
+ComPtr<ID3D11RenderTargetView> mipTarget(GraphicsDevice& device, ID3D11Resource* texture, DXGI_FORMAT format, UINT mip) {
     D3D11_RENDER_TARGET_VIEW_DESC desc{};
     desc.Format = format;
     desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
     desc.Texture2D.MipSlice = mip;
-    return device().createRenderTargetView(texture, &desc);
+    return device.createRenderTargetView(texture, &desc);
 }
 
-ComPtr<ID3D11RenderTargetView> arraySliceTarget(ID3D11Resource* texture, DXGI_FORMAT format,
+ComPtr<ID3D11RenderTargetView> arraySliceTarget(GraphicsDevice& device, ID3D11Resource* texture, DXGI_FORMAT format,
                                                 UINT slice) {
     D3D11_RENDER_TARGET_VIEW_DESC desc{};
     desc.Format = format;
     desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
     desc.Texture2DArray = {0, slice, 1};
-    return device().createRenderTargetView(texture, &desc);
+    return device.createRenderTargetView(texture, &desc);
 }
 
-ComPtr<ID3D11ShaderResourceView> mipResource(ID3D11Resource* texture, DXGI_FORMAT format,
+ComPtr<ID3D11ShaderResourceView> mipResource(GraphicsDevice& device, ID3D11Resource* texture, DXGI_FORMAT format,
                                              UINT firstMip, UINT mipLevels) {
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
     desc.Format = format;
     desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     desc.Texture2D = {firstMip, mipLevels};
-    return device().createShaderResourceView(texture, &desc);
+    return device.createShaderResourceView(texture, &desc);
 }
 
-ComPtr<ID3D11DepthStencilView> depthSlices(ID3D11Resource* texture, UINT first, UINT count) {
+ComPtr<ID3D11DepthStencilView> depthSlices(GraphicsDevice& device, ID3D11Resource* texture, UINT first, UINT count) {
     D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
     desc.Format = DXGI_FORMAT_D32_FLOAT;
     desc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DARRAY;
     desc.Flags = 0;
     desc.Texture2DArray = {0, first, count};
-    return device().createDepthStencilView(texture, &desc);
+    return device.createDepthStencilView(texture, &desc);
 }
 
 // The length of a full mip chain, counted as the dimensions are halved down to 1.
@@ -110,90 +103,90 @@ DepthFormats depthFormats(DXGI_FORMAT depthFormat) {
 
 } // namespace
 
-RenderTexture::RenderTexture(uint32_t w, uint32_t h, DXGI_FORMAT format) : width(w), height(h) {
+RenderTexture::RenderTexture(GraphicsDevice& device, uint32_t w, uint32_t h, DXGI_FORMAT format) : width(w), height(h) {
     const auto texture =
-        createTexture(textureDesc(w, h, 1, 1, format, colourBinds), renderTextureMessage);
-    renderTargetView = mipTarget(texture.get(), format, 0);
-    shaderResourceView = mipResource(texture.get(), format, 0, allMips);
+        createTexture(device, textureDesc(w, h, 1, 1, format, colourBinds), renderTextureMessage);
+    renderTargetView = mipTarget(device, texture.get(), format, 0);
+    shaderResourceView = mipResource(device, texture.get(), format, 0, allMips);
 }
 
-RenderTexture::RenderTexture(uint32_t w, uint32_t h) : width(w), height(h) {
+RenderTexture::RenderTexture(GraphicsDevice& device, uint32_t w, uint32_t h) : width(w), height(h) {
     constexpr DXGI_FORMAT format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    const auto texture = createTexture(
+    const auto texture = createTexture(device, 
         textureDesc(w, h, 0, 1, format, colourBinds, D3D11_RESOURCE_MISC_GENERATE_MIPS),
         renderTextureMessage);
-    renderTargetView = mipTarget(texture.get(), format, 0);
-    shaderResourceView = mipResource(texture.get(), format, 0, allMips);
+    renderTargetView = mipTarget(device, texture.get(), format, 0);
+    shaderResourceView = mipResource(device, texture.get(), format, 0, allMips);
 }
 
-MipRenderTexture::MipRenderTexture(uint32_t w, uint32_t h, DXGI_FORMAT format)
+MipRenderTexture::MipRenderTexture(GraphicsDevice& device, uint32_t w, uint32_t h, DXGI_FORMAT format)
     : width(w), height(h), mipCount(fullMipCount(w, h)) {
     const auto texture =
-        createTexture(textureDesc(w, h, 0, 1, format, colourBinds), renderTextureMessage);
+        createTexture(device, textureDesc(w, h, 0, 1, format, colourBinds), renderTextureMessage);
     for (uint32_t mip = 0; mip < mipCount; ++mip)
-        mipRenderTargetViews.push_back(mipTarget(texture.get(), format, mip));
-    shaderResourceView = mipResource(texture.get(), format, 0, allMips);
+        mipRenderTargetViews.push_back(mipTarget(device, texture.get(), format, mip));
+    shaderResourceView = mipResource(device, texture.get(), format, 0, allMips);
     for (uint32_t mip = 0; mip < mipCount; ++mip)
-        mipShaderResourceViews.push_back(mipResource(texture.get(), format, mip, 1));
+        mipShaderResourceViews.push_back(mipResource(device, texture.get(), format, mip, 1));
 }
 
-RenderTextureCube::RenderTextureCube(uint32_t cubeSize, bool generateMips) : size(cubeSize) {
+RenderTextureCube::RenderTextureCube(GraphicsDevice& device, uint32_t cubeSize, bool generateMips) : size(cubeSize) {
     constexpr DXGI_FORMAT format = DXGI_FORMAT_R16G16B16A16_FLOAT;
     const UINT misc =
         D3D11_RESOURCE_MISC_TEXTURECUBE | (generateMips ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0u);
     const auto texture =
-        createTexture(textureDesc(size, size, generateMips ? 0 : 1, 6, format, colourBinds, misc),
+        createTexture(device, textureDesc(size, size, generateMips ? 0 : 1, 6, format, colourBinds, misc),
                       "Failed to create render texture cube buffer.");
     for (UINT face = 0; face < 6; ++face)
-        faceRenderTargetViews[face] = arraySliceTarget(texture.get(), format, face);
+        faceRenderTargetViews[face] = arraySliceTarget(device, texture.get(), format, face);
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
     desc.Format = format;
     desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
     desc.TextureCube = {0, allMips};
-    shaderResourceView = device().createShaderResourceView(texture.get(), &desc);
+    shaderResourceView = device.createShaderResourceView(texture.get(), &desc);
 }
 
-DepthTexture::DepthTexture(uint32_t w, uint32_t h, DXGI_FORMAT depthFormat) : width(w), height(h) {
+DepthTexture::DepthTexture(GraphicsDevice& device, uint32_t w, uint32_t h, DXGI_FORMAT depthFormat) : width(w), height(h) {
     const DepthFormats formats = depthFormats(depthFormat);
     const auto texture =
-        createTexture(textureDesc(w, h, 1, 1, formats.texture, depthBinds), depthTextureMessage);
+        createTexture(device, textureDesc(w, h, 1, 1, formats.texture, depthBinds), depthTextureMessage);
     D3D11_DEPTH_STENCIL_VIEW_DESC dsv{};
     dsv.Format = formats.depthStencilView;
     dsv.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
     dsv.Flags = 0;
     dsv.Texture2D.MipSlice = 0;
-    depthStencilView = device().createDepthStencilView(texture.get(), &dsv);
-    shaderResourceView = mipResource(texture.get(), formats.shaderResourceView, 0, 1);
+    depthStencilView = device.createDepthStencilView(texture.get(), &dsv);
+    shaderResourceView = mipResource(device, texture.get(), formats.shaderResourceView, 0, 1);
 }
 
-DepthTextureArray::DepthTextureArray(uint32_t w, uint32_t h, uint32_t slices)
+DepthTextureArray::DepthTextureArray(GraphicsDevice& device, uint32_t w, uint32_t h, uint32_t slices)
     : width(w), height(h), sliceCount(slices) {
-    const auto texture = createTexture(
+    const auto texture = createTexture(device, 
         textureDesc(w, h, 1, slices, DXGI_FORMAT_R32_TYPELESS, depthBinds), depthTextureMessage);
-    depthStencilView = depthSlices(texture.get(), 0, slices);
+    depthStencilView = depthSlices(device, texture.get(), 0, slices);
     for (uint32_t slice = 0; slice < slices; ++slice)
-        sliceDepthStencilViews.push_back(depthSlices(texture.get(), slice, 1));
+        sliceDepthStencilViews.push_back(depthSlices(device, texture.get(), slice, 1));
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
     desc.Format = DXGI_FORMAT_R32_FLOAT;
     desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2DARRAY;
     desc.Texture2DArray = {0, 1, 0, slices};
-    shaderResourceView = device().createShaderResourceView(texture.get(), &desc);
+    shaderResourceView = device.createShaderResourceView(texture.get(), &desc);
 }
 
-DepthTextureCube::DepthTextureCube(uint32_t cubeSize) : size(cubeSize) {
-    const auto texture = createTexture(textureDesc(size, size, 1, 6, DXGI_FORMAT_R32_TYPELESS,
+DepthTextureCube::DepthTextureCube(GraphicsDevice& device, uint32_t cubeSize) : size(cubeSize) {
+    const auto texture = createTexture(device, textureDesc(size, size, 1, 6, DXGI_FORMAT_R32_TYPELESS,
                                                    depthBinds, D3D11_RESOURCE_MISC_TEXTURECUBE),
                                        depthTextureMessage);
     for (UINT face = 0; face < 6; ++face)
-        faceDepthStencilViews[face] = depthSlices(texture.get(), face, 1);
+        faceDepthStencilViews[face] = depthSlices(device, texture.get(), face, 1);
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
     desc.Format = DXGI_FORMAT_R32_FLOAT;
     desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
     desc.TextureCube = {0, 1};
-    shaderResourceView = device().createShaderResourceView(texture.get(), &desc);
+    shaderResourceView = device.createShaderResourceView(texture.get(), &desc);
 }
 
-RenderTexture3D::RenderTexture3D(uint32_t w, uint32_t h, uint32_t d)
+RenderTexture3D::RenderTexture3D(GraphicsDevice& device, uint32_t w, uint32_t h, uint32_t d)
     : width(w), height(h), depth(d) {
     constexpr DXGI_FORMAT format = DXGI_FORMAT_R32G32B32A32_FLOAT;
     D3D11_TEXTURE3D_DESC textureDesc;
@@ -206,7 +199,7 @@ RenderTexture3D::RenderTexture3D(uint32_t w, uint32_t h, uint32_t d)
     textureDesc.BindFlags = colourBinds;
     textureDesc.CPUAccessFlags = 0;
     textureDesc.MiscFlags = 0;
-    const auto texture = device().createTexture3D(textureDesc);
+    const auto texture = device.createTexture3D(textureDesc);
     if (!texture)
         logError(renderTextureMessage);
     const auto sliceTarget = [&](UINT first, UINT count) {
@@ -214,7 +207,7 @@ RenderTexture3D::RenderTexture3D(uint32_t w, uint32_t h, uint32_t d)
         desc.Format = format;
         desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE3D;
         desc.Texture3D = {0, first, count};
-        return device().createRenderTargetView(texture.get(), &desc);
+        return device.createRenderTargetView(texture.get(), &desc);
     };
     renderTargetView = sliceTarget(0, d);
     for (uint32_t slice = 0; slice < d; ++slice)
@@ -223,7 +216,7 @@ RenderTexture3D::RenderTexture3D(uint32_t w, uint32_t h, uint32_t d)
     desc.Format = format;
     desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
     desc.Texture3D = {0, allMips};
-    shaderResourceView = device().createShaderResourceView(texture.get(), &desc);
+    shaderResourceView = device.createShaderResourceView(texture.get(), &desc);
 }
 
 } // namespace Vantor

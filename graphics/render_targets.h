@@ -1,7 +1,7 @@
 #pragma once
 
 // The off-screen surfaces of the renderer. Each creates a texture and the views its passes
-// need, through the application's graphics device, and lets go of the texture: the views keep
+// need, through the graphics device it is given, and lets go of the texture: the views keep
 // it alive. A view that could not be created is null; construction never fails. There is no
 // resize: owners construct a new object.
 
@@ -13,13 +13,15 @@
 
 namespace Vantor {
 
+class GraphicsDevice;
+
 class RenderTexture {
 public:
     RenderTexture() = default;
     // One mip level in `format`.
-    RenderTexture(uint32_t width, uint32_t height, DXGI_FORMAT format);
+    RenderTexture(GraphicsDevice& device, uint32_t width, uint32_t height, DXGI_FORMAT format);
     // A full mip chain of R16G16B16A16_FLOAT that can generate its mips.
-    RenderTexture(uint32_t width, uint32_t height);
+    RenderTexture(GraphicsDevice& device, uint32_t width, uint32_t height);
 
     ComPtr<ID3D11RenderTargetView> renderTargetView;     // mip 0
     ComPtr<ID3D11ShaderResourceView> shaderResourceView; // all mips
@@ -30,7 +32,7 @@ public:
 class MipRenderTexture {
 public:
     MipRenderTexture() = default;
-    MipRenderTexture(uint32_t width, uint32_t height, DXGI_FORMAT format);
+    MipRenderTexture(GraphicsDevice& device, uint32_t width, uint32_t height, DXGI_FORMAT format);
 
     ComPtr<ID3D11ShaderResourceView> shaderResourceView; // all mips
     std::vector<ComPtr<ID3D11ShaderResourceView>> mipShaderResourceViews;
@@ -43,7 +45,7 @@ public:
 class RenderTextureCube {
 public:
     RenderTextureCube() = default;
-    RenderTextureCube(uint32_t size, bool generateMips);
+    RenderTextureCube(GraphicsDevice& device, uint32_t size, bool generateMips);
 
     std::array<ComPtr<ID3D11RenderTargetView>, 6> faceRenderTargetViews;
     ComPtr<ID3D11ShaderResourceView> shaderResourceView; // the cube, all mips
@@ -54,7 +56,7 @@ class DepthTexture {
 public:
     DepthTexture() = default;
     // `depthFormat` is DXGI_FORMAT_D32_FLOAT or DXGI_FORMAT_D24_UNORM_S8_UINT.
-    DepthTexture(uint32_t width, uint32_t height, DXGI_FORMAT depthFormat);
+    DepthTexture(GraphicsDevice& device, uint32_t width, uint32_t height, DXGI_FORMAT depthFormat);
 
     ComPtr<ID3D11DepthStencilView> depthStencilView;
     ComPtr<ID3D11ShaderResourceView> shaderResourceView;
@@ -65,7 +67,7 @@ public:
 class DepthTextureArray {
 public:
     DepthTextureArray() = default;
-    DepthTextureArray(uint32_t width, uint32_t height, uint32_t sliceCount);
+    DepthTextureArray(GraphicsDevice& device, uint32_t width, uint32_t height, uint32_t sliceCount);
 
     ComPtr<ID3D11ShaderResourceView> shaderResourceView;
     ComPtr<ID3D11DepthStencilView> depthStencilView; // all slices
@@ -78,7 +80,7 @@ public:
 class DepthTextureCube {
 public:
     DepthTextureCube() = default;
-    explicit DepthTextureCube(uint32_t size);
+    DepthTextureCube(GraphicsDevice& device, uint32_t size);
 
     std::array<ComPtr<ID3D11DepthStencilView>, 6> faceDepthStencilViews;
     ComPtr<ID3D11ShaderResourceView> shaderResourceView;
@@ -88,7 +90,7 @@ public:
 class RenderTexture3D {
 public:
     RenderTexture3D() = default;
-    RenderTexture3D(uint32_t width, uint32_t height, uint32_t depth);
+    RenderTexture3D(GraphicsDevice& device, uint32_t width, uint32_t height, uint32_t depth);
 
     ComPtr<ID3D11RenderTargetView> renderTargetView; // all depth slices
     ComPtr<ID3D11ShaderResourceView> shaderResourceView;

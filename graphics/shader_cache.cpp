@@ -1,6 +1,6 @@
 #include "graphics/shader_cache.h"
 
-#include "app/base_application.h"
+#include "platform/system/log.h"
 #include "graphics/graphics_device.h"
 
 #include <fstream>

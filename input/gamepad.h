@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/input_state.h"
+#include "input/input_state.h"
 
 namespace Vantor {
 

@@ -8,6 +8,7 @@
 namespace Vantor {
 
 class DeviceContext;
+class GraphicsDevice;
 
 inline constexpr uint32_t gBufferFirstInputSlot = 20;
 
@@ -21,7 +22,7 @@ inline constexpr uint32_t gBufferFirstInputSlot = 20;
 class GBuffer {
 public:
     GBuffer() = default;
-    GBuffer(uint32_t width, uint32_t height);
+    GBuffer(GraphicsDevice& device, uint32_t width, uint32_t height);
 
     // Binds target0 ... target3 and the two extra targets (either may be null) with the depth,
     // clears every bound target to zero and the depth to 1, and sets the viewport.

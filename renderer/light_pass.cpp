@@ -1,8 +1,8 @@
 #include "renderer/light_pass.h"
 
-#include "app/settings.h"
+#include "graphics/settings.h"
 #include "assets/full_screen_quad.h"
-#include "assets/texture_cache.h"
+#include "graphics/texture_cache.h"
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
@@ -10,7 +10,7 @@
 #include "renderer/g_buffer.h"
 #include "renderer/render_view.h"
 #include "scenes/scene.h"
-#include "simulation/bounds.h"
+#include "scenes/bounds.h"
 
 #include <algorithm>
 
@@ -102,10 +102,10 @@ void LightPass::setReflectionMode(uint32_t mode) {
 void LightPass::resize(uint32_t newWidth, uint32_t newHeight) {
     width = newWidth;
     height = newHeight;
-    target0 = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
-    target1 = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
-    target2 = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
-    target3 = RenderTexture(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    target0 = RenderTexture(*device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    target1 = RenderTexture(*device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    target2 = RenderTexture(*device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    target3 = RenderTexture(*device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
     viewport = {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
 }
 

@@ -1,12 +1,12 @@
 #include "renderer/render_system.h"
 
-#include "app/settings.h"
+#include "graphics/settings.h"
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
 #include "scenes/scene.h"
-#include "simulation/bounds.h"
+#include "scenes/bounds.h"
 #include "simulation/math_functions.h"
 
 #include <algorithm>
@@ -114,7 +114,7 @@ void gatherAndQueue(const RenderView& view, std::vector<EntityRecord*>& candidat
 Renderer::Renderer(GraphicsDevice& device, const Settings& settings)
     : device(&device), width(device.clientWidth), height(device.clientHeight),
       fullScreenQuad(std::make_unique<FullScreenQuad>(device)),
-      gBuffer(width, height), viewport{0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f},
+      gBuffer(device, width, height), viewport{0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f},
       lightPass(device, settings, width, height, *fullScreenQuad),
       postProcessing(device, settings, *fullScreenQuad),
       compositeProgram(buildCompositeProgram(device)),
@@ -205,7 +205,7 @@ void Renderer::compositeTo(ID3D11RenderTargetView* renderTargetView) {
 void Renderer::resize(uint32_t newWidth, uint32_t newHeight) {
     width = newWidth;
     height = newHeight;
-    gBuffer = GBuffer(width, height);
+    gBuffer = GBuffer(*device, width, height);
     viewport = {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
     lightPass.resize(width, height);
     postProcessing.resize(width, height);

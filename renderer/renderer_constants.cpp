@@ -14,6 +14,18 @@ LightRecord lightRecord(const LightComponent& light) {
     return record;
 }
 
+LightComponent transformLightToView(const LightComponent& light, const Matrix4x4& v) {
+    LightComponent result = light;
+    const float4 p =
+        transformHomogeneous(v, {light.position.x, light.position.y, light.position.z, 1.0f});
+    result.position = {p.x, p.y, p.z};
+    const float3 d = light.direction;
+    result.direction = {v.m[0][0] * d.x + v.m[0][1] * d.y + v.m[0][2] * d.z,
+                        v.m[1][0] * d.x + v.m[1][1] * d.y + v.m[1][2] * d.z,
+                        v.m[2][0] * d.x + v.m[2][1] * d.y + v.m[2][2] * d.z};
+    return result;
+}
+
 LightRecord viewSpaceLight(const LightComponent& light, const Matrix4x4& view) {
     LightRecord record = lightRecord(light);
     const LightComponent inView = transformLightToView(light, view);

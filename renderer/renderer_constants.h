@@ -156,6 +156,10 @@ static_assert(offsetof(ProbeConstants, probeCount) == 896);
 
 LightRecord lightRecord(const LightComponent& light);
 
+// A copy of the light with its position carried by V and its direction turned by V's upper
+// 3 x 3 (not renormalised).
+LightComponent transformLightToView(const LightComponent& light, const Matrix4x4& v);
+
 // The light with its position and direction in view space, as every lighting shader reads it:
 // a directional light turns its direction, a point light carries its position, a spot light
 // both.

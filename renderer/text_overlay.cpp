@@ -1,6 +1,6 @@
 #include "renderer/text_overlay.h"
 
-#include "app/base_application.h"
+#include "platform/system/log.h"
 #include "graphics/graphics_device.h"
 
 #include <algorithm>

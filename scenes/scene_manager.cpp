@@ -1,6 +1,6 @@
 #include "scenes/scene_manager.h"
 
-#include "app/base_application.h"
+#include "platform/system/log.h"
 
 #include <chrono>
 

@@ -45,18 +45,6 @@ Matrix3x3 rotationAboutAxis(float3 a, float theta) {
              {x * z * t - y * s, y * z * t + x * s, z * z * t + c}}};
 }
 
-LightComponent transformLightToView(const LightComponent& light, const Matrix4x4& v) {
-    LightComponent result = light;
-    const float4 p =
-        transformHomogeneous(v, {light.position.x, light.position.y, light.position.z, 1.0f});
-    result.position = {p.x, p.y, p.z};
-    const float3 d = light.direction;
-    result.direction = {v.m[0][0] * d.x + v.m[0][1] * d.y + v.m[0][2] * d.z,
-                        v.m[1][0] * d.x + v.m[1][1] * d.y + v.m[1][2] * d.z,
-                        v.m[2][0] * d.x + v.m[2][1] * d.y + v.m[2][2] * d.z};
-    return result;
-}
-
 float quaternionNormalize(Quaternion& q) {
     const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     if (!(squared > 0.0f)) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "entities/components.h"
 #include "platform/math/types.h"
 #include "simulation/matrix.h"
 
@@ -18,9 +17,6 @@ float4 transformHomogeneous(const Matrix4x4& m, float4 v);
 Matrix4x4 rotationFromQuaternion(const Quaternion& q);
 // Rotation by theta about the unit axis a: about +y, +z turns toward +x.
 Matrix3x3 rotationAboutAxis(float3 a, float theta);
-// A copy of the light with its position carried by V and its direction turned by V's upper
-// 3 x 3 (not renormalised).
-LightComponent transformLightToView(const LightComponent& light, const Matrix4x4& v);
 // Normalises q in place and returns its former length; a zero or NaN length leaves only w = 1
 // set in q and returns 0.
 float quaternionNormalize(Quaternion& q);

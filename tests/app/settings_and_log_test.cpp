@@ -1,4 +1,3 @@
-#include "app/log.h"
 #include "app/settings.h"
 #include "support/test_application.h"
 
@@ -73,63 +72,4 @@ TEST(Settings, NegativeFrameCapWrapsLikeAnUnsignedRead) {
     Settings settings;
     readGraphicsSettings(settings, ProfileFile::load((folder / "config.ini").string()), {});
     EXPECT_EQ(settings.maxFramesPerSecond, 4294967295.0f);
-}
-
-TEST(Log, TwoRunsAppendFramedBySeparators) {
-    TempFolder folder;
-    const std::string path = (folder / "vantor_output.log").string();
-    for (const char* message : {"first", "second"}) {
-        Log log;
-        log.open(path);
-        log.logError(message);
-        log.close();
-        log.close(); // closing twice writes nothing more
-    }
-    const auto lines = readLines(path);
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0], "-------------------");
-    EXPECT_EQ(lines[1].substr(lines[1].rfind('\t') + 1), "first");
-    EXPECT_EQ(lines[2], "-------------------");
-    EXPECT_EQ(lines[3], "-------------------");
-    EXPECT_EQ(lines[5], "-------------------");
-}
-
-TEST(Log, ErrorLineFormat) {
-    EXPECT_EQ(formatErrorLine(1700000000, "Unable to create window."),
-              "ERROR:\t1700000000:\tUnable to create window.");
-    EXPECT_EQ(formatErrorLine(-5, "x"), "ERROR:\t-5:\tx");
-}
-
-TEST(Log, UnopenableFileDropsEverySilently) {
-    TempFolder folder;
-    Log log;
-    log.open((folder / "missing" / "vantor_output.log").string());
-    EXPECT_FALSE(log.isOpen());
-    log.logError("dropped");
-    log.close();
-    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
-}
-
-TEST(Log, ConcurrentErrorLinesStayWhole) {
-    TempFolder folder;
-    const std::string path = (folder / "vantor_output.log").string();
-    constexpr int linesPerThread = 2000;
-    {
-        Log log;
-        log.open(path);
-        auto writer = [&](char letter) {
-            const std::string message(64, letter);
-            for (int i = 0; i < linesPerThread; ++i)
-                log.logError(message);
-        };
-        std::thread a(writer, 'a'), b(writer, 'b');
-        a.join();
-        b.join();
-    }
-    const auto lines = readLines(path);
-    ASSERT_EQ(lines.size(), 2u * linesPerThread + 2);
-    for (size_t i = 1; i + 1 < lines.size(); ++i) {
-        const std::string message = lines[i].substr(lines[i].rfind('\t') + 1);
-        ASSERT_TRUE(message == std::string(64, 'a') || message == std::string(64, 'b')) << i;
-    }
 }

@@ -29,7 +29,7 @@ struct WindowFixture : ::testing::Test {
     void start(const std::string& config) {
         writeFile(run / "vantordemo_config.ini", config);
         app = std::make_unique<VantorDemoApplication>();
-        gApplication = app.get();
+        setApplication(app.get());
         ASSERT_TRUE(app->initialize(nullptr));
         app->eventManager.addListener({&owner,
                                        [this](IEvent* event) {
@@ -45,7 +45,7 @@ struct WindowFixture : ::testing::Test {
 
     void TearDown() override {
         app.reset();
-        gApplication = nullptr;
+        setApplication(nullptr);
         SDL_Quit();
     }
 

@@ -3,7 +3,7 @@
 
 #include "assets/m3d_text.h"
 #include "assets/model.h"
-#include "assets/texture_cache.h"
+#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
 #include "support/device_application.h"

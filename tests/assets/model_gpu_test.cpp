@@ -31,7 +31,7 @@ protected:
 
 TEST_F(ModelGpuTest, ABoxIsOneGroupOverItsGeometry) {
     BasicModel<Pos1Norm1Tex1Tan1_Vertex> box;
-    createBox(box, 2, 4, 6);
+    createBox(device, box, 2, 4, 6);
     ASSERT_EQ(box.materialGroupCount, 1u);
     ASSERT_EQ(box.materialGroups.size(), 1u);
     const MaterialGroup& g = box.materialGroups[0];
@@ -52,8 +52,8 @@ TEST_F(ModelGpuTest, ABoxIsOneGroupOverItsGeometry) {
     EXPECT_NE(box.mesh.meshId, 0);
 
     BasicModel<Pos1Norm1Tex1Tan1_Vertex> sphere, quad;
-    createSphere(sphere);
-    createQuad(quad);
+    createSphere(device, sphere);
+    createQuad(device, quad);
     EXPECT_EQ(sphere.materialGroups.at(0).indexCount, 5220u);
     EXPECT_EQ(quad.materialGroups.at(0).indexCount, 6u);
     EXPECT_NE(sphere.mesh.meshId, box.mesh.meshId);
@@ -61,7 +61,7 @@ TEST_F(ModelGpuTest, ABoxIsOneGroupOverItsGeometry) {
 
 TEST_F(ModelGpuTest, CopiesShareBuffersWithReferencesOfTheirOwn) {
     auto source = std::make_unique<BasicModel<Pos1Norm1Tex1Tan1_Vertex>>();
-    createBox(*source, 1, 1, 1);
+    createBox(device, *source, 1, 1, 1);
     ID3D11Buffer* vertices = source->mesh.vertexBuffer.get();
     ID3D11Buffer* indices = source->mesh.indexBuffer.get();
     const ULONG vertexReferences = vertices->referenceCount();
@@ -132,11 +132,11 @@ TEST_F(ModelGpuTest, StaticAndSkinnedModelsCountMeshIdsApart) {
 
 TEST_F(ModelGpuTest, ConcurrentFirstUsesBuildOneFullScreenQuad) {
     const BasicModel<Pos1_Vertex>* seen[2] = {};
-    std::thread other([&] { seen[0] = &fullScreenQuad(); });
-    seen[1] = &fullScreenQuad();
+    std::thread other([&] { seen[0] = &fullScreenQuad(device); });
+    seen[1] = &fullScreenQuad(device);
     other.join();
     EXPECT_EQ(seen[0], seen[1]);
-    const BasicModel<Pos1_Vertex>& quad = fullScreenQuad();
+    const BasicModel<Pos1_Vertex>& quad = fullScreenQuad(device);
     ASSERT_EQ(quad.materialGroups.size(), 1u);
     EXPECT_EQ(quad.vertices.size(), 4u);
     EXPECT_EQ(quad.indices16, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
@@ -145,9 +145,9 @@ TEST_F(ModelGpuTest, ConcurrentFirstUsesBuildOneFullScreenQuad) {
     EXPECT_TRUE(quad.mesh.vertexBuffer && quad.mesh.indexBuffer);
 
     BasicModel<Pos1Norm1Tex1Tan1_Vertex> source;
-    createQuad(source);
+    createQuad(device, source);
     BasicModel<Pos1Tex1_Vertex> sun;
-    toPositionTexCoord(sun, source);
+    toPositionTexCoord(device, sun, source);
     EXPECT_EQ(sun.mesh.inputLayout, InputLayouts::Pos1Tex1_Vertex);
     EXPECT_EQ(sun.vertices[2].texCoord.x, 1.0f);
     EXPECT_EQ(sun.vertices[2].position.y, 1.0f);

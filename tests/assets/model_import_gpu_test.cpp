@@ -2,7 +2,7 @@
 // with its materials, and files that cannot be read.
 
 #include "assets/model_import.h"
-#include "assets/texture_cache.h"
+#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
 #include "support/device_application.h"

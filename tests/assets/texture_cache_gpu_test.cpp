@@ -1,7 +1,7 @@
 // The texture cache on a real device: names, ids, the default and one-pixel textures, files
 // through the DDS and image readers, failures logged once, and use from two threads.
 
-#include "assets/texture_cache.h"
+#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
 #include "support/device_application.h"
 #include "support/gpu_support.h"

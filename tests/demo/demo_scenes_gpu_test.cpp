@@ -1,4 +1,4 @@
-#include "assets/texture_cache.h"
+#include "graphics/texture_cache.h"
 #include "demo/demo_content.h"
 #include "demo/demo_scene1.h"
 #include "demo/empty_scene.h"
@@ -27,13 +27,13 @@ struct DemoScenes : ::testing::Test {
         DemoRunOptions options;
         options.launch.headless = true;
         app = std::make_unique<VantorDemoApplication>(std::move(options));
-        gApplication = app.get();
+        setApplication(app.get());
         ASSERT_TRUE(app->initialize(nullptr));
         ASSERT_TRUE(app->renderSystem->textOverlay.loadFont(VantorDemoApplication::fontPath));
     }
     void TearDown() override {
         app.reset();
-        gApplication = nullptr;
+        setApplication(nullptr);
     }
 
     std::vector<TextEntry> takeTexts() {
@@ -319,7 +319,7 @@ TEST_F(DemoScenes, AnApplicationStartedAfterAnotherInTheProcessIsNotQuitByIt) {
     DemoRunOptions options;
     options.launch.headless = true;
     app = std::make_unique<VantorDemoApplication>(std::move(options));
-    gApplication = app.get();
+    setApplication(app.get());
     ASSERT_TRUE(app->initialize(nullptr));
     app->beginRun();
     app->runFrame();

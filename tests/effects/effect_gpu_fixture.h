@@ -85,13 +85,13 @@ protected:
     // A view target (half floats, as the light pass makes it) holding `source`.
     RenderTexture viewTarget(ID3D11ShaderResourceView* source, uint32_t width = size,
                              uint32_t height = size) {
-        RenderTexture target(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        RenderTexture target(device(), width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
         copy(source, target);
         return target;
     }
 
     std::vector<Colour> read(const RenderTexture& texture) {
-        const RenderTexture readable(texture.width, texture.height, DXGI_FORMAT_R32G32B32A32_FLOAT);
+        const RenderTexture readable(device(), texture.width, texture.height, DXGI_FORMAT_R32G32B32A32_FLOAT);
         copy(texture.shaderResourceView.get(), readable);
         ComPtr<ID3D11Resource> resource;
         readable.renderTargetView->GetResource(resource.put());

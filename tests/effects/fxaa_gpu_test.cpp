@@ -2,7 +2,7 @@
 
 #include "effect_gpu_fixture.h"
 
-#include "app/settings.h"
+#include "graphics/settings.h"
 #include "effects/fxaa.h"
 #include "effects/post_processing_chain.h"
 

@@ -2,7 +2,7 @@
 
 #include "effect_gpu_fixture.h"
 
-#include "app/settings.h"
+#include "graphics/settings.h"
 #include "cameras/base_camera.h"
 #include "effects/motion_blur.h"
 #include "effects/post_processing_chain.h"

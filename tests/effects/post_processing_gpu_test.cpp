@@ -2,7 +2,7 @@
 
 #include "effect_gpu_fixture.h"
 
-#include "app/settings.h"
+#include "graphics/settings.h"
 #include "assets/full_screen_quad.h"
 #include "cameras/base_camera.h"
 #include "effects/post_processing_chain.h"
@@ -164,7 +164,7 @@ TEST_F(PostProcessingTest, DarkImageBrightensAsTheAdaptationFollowsIt) {
     const ComPtr<ID3D11ShaderResourceView> bright = uniformImage(2.0f);
     const ComPtr<ID3D11ShaderResourceView> dark = uniformImage(0.02f);
     ToneMapping toneMapping(device(), size, size, fullScreenQuad());
-    RenderTexture target(size, size, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    RenderTexture target(device(), size, size, DXGI_FORMAT_R16G16B16A16_FLOAT);
     const auto frame = [&](ID3D11ShaderResourceView* source) {
         copy(source, target);
         toneMapping.render(context(), target);

@@ -68,7 +68,7 @@ TEST(ConcurrentCreationTest, LoaderThreadsCreateWhileTheFrameThreadDraws) {
     ASSERT_TRUE(application.start());
     GraphicsDevice& device = application.device;
     ID3D11DeviceContext* context = device.context.immediateContext.get();
-    RenderTexture target(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM);
+    RenderTexture target(device, 4, 4, DXGI_FORMAT_R8G8B8A8_UNORM);
     const float vertices[] = {-1, 1, 0, 1, 1, 0, 1, -1, 0, -1, -1, 0};
     const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
     auto quadVertices = device.createVertexBuffer(sizeof(vertices), vertices);

@@ -30,8 +30,8 @@ class DeviceContextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(application.start());
-        target = RenderTexture(16, 16, DXGI_FORMAT_R8G8B8A8_UNORM);
-        source = RenderTexture(16, 16, DXGI_FORMAT_R8G8B8A8_UNORM);
+        target = RenderTexture(device, 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM);
+        source = RenderTexture(device, 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM);
         const float vertices[] = {-1, 1, 0, 1, 1, 0, 1, -1, 0, -1, -1, 0};
         const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
         mesh.vertexBuffer = device.createVertexBuffer(sizeof(vertices), vertices);

@@ -80,7 +80,7 @@ TEST_F(WindowDeviceTest, ResourcesCreatedOnAnotherThreadAreReadyForTheFrameThrea
         desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
         const D3D11_SUBRESOURCE_DATA data{texels.data(), 8, 0};
         texture = device.createTexture2D(desc, &data);
-        target = RenderTexture(2, 2, DXGI_FORMAT_R8G8B8A8_UNORM);
+        target = RenderTexture(device, 2, 2, DXGI_FORMAT_R8G8B8A8_UNORM);
     });
     loader.join();
     ASSERT_TRUE(texture);

@@ -40,7 +40,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(application.start());
-        target = RenderTexture(size, size, DXGI_FORMAT_R32G32B32A32_FLOAT);
+        target = RenderTexture(device, size, size, DXGI_FORMAT_R32G32B32A32_FLOAT);
         const float vertices[] = {-1, 1, 0, 1, 1, 0, 1, -1, 0, -1, -1, 0};
         const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
         quadVertices = device.createVertexBuffer(sizeof(vertices), vertices);
@@ -138,7 +138,7 @@ TEST_F(PassthroughTest, SamplingPixelShaderReadsLevelZeroAcrossTheTarget) {
 }
 
 TEST_F(PassthroughTest, MaxZQuadLiesOnTheFarPlane) {
-    DepthTexture depth(size, size, DXGI_FORMAT_D32_FLOAT);
+    DepthTexture depth(device, size, size, DXGI_FORMAT_D32_FLOAT);
     const float black[4] = {0, 0, 0, 0};
     for (float cleared : {1.0f, 0.999f}) {
         immediate()->ClearRenderTargetView(target.renderTargetView.get(), black);
@@ -177,7 +177,7 @@ TEST_F(PassthroughTest, ViewRayRebuildsViewSpacePositionsFromDepth) {
     }
 
     // A depth buffer holding a surface at view depth 7 gives positions on the plane z = 7.
-    DepthTexture depth(size, size, DXGI_FORMAT_D32_FLOAT);
+    DepthTexture depth(device, size, size, DXGI_FORMAT_D32_FLOAT);
     const float viewDepth = 7.0f;
     immediate()->ClearDepthStencilView(depth.depthStencilView.get(), D3D11_CLEAR_DEPTH,
                                        a + b / viewDepth, 0);

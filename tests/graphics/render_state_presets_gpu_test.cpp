@@ -29,8 +29,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(application.start());
-        target = RenderTexture(size, size, DXGI_FORMAT_R32G32B32A32_FLOAT);
-        depth = DepthTexture(size, size, DXGI_FORMAT_D32_FLOAT);
+        target = RenderTexture(device, size, size, DXGI_FORMAT_R32G32B32A32_FLOAT);
+        depth = DepthTexture(device, size, size, DXGI_FORMAT_D32_FLOAT);
         vertexShader =
             device.shaders.getVertexShader("Shaders/Core/Passthrough/Vertex/Pos1_VS.cso")
                 ->shader.get();
@@ -370,7 +370,7 @@ TEST_F(SamplerPresetTest, MipFilteringPicksOrBlendsLevels) {
 }
 
 TEST_F(SamplerPresetTest, ShadowCompareTestsTheReferenceAgainstTheStoredDepth) {
-    DepthTexture shadowMap(1, 1, DXGI_FORMAT_D32_FLOAT);
+    DepthTexture shadowMap(device, 1, 1, DXGI_FORMAT_D32_FLOAT);
     immediate()->ClearDepthStencilView(shadowMap.depthStencilView.get(), D3D11_CLEAR_DEPTH, 0.5f,
                                        0);
     auto* compare =

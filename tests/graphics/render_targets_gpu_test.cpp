@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(RenderTargetsTest, RenderTextureHasOneMipOrAGeneratingChain) {
-    RenderTexture plain(20, 12, DXGI_FORMAT_R8G8B8A8_UNORM);
+    RenderTexture plain(application.device, 20, 12, DXGI_FORMAT_R8G8B8A8_UNORM);
     ASSERT_TRUE(plain.renderTargetView && plain.shaderResourceView);
     EXPECT_EQ(plain.width, 20u);
     const D3D11_TEXTURE2D_DESC plainDesc = textureOf(plain.renderTargetView.get());
@@ -38,7 +38,7 @@ TEST_F(RenderTargetsTest, RenderTextureHasOneMipOrAGeneratingChain) {
     EXPECT_EQ(plainDesc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(plainDesc.BindFlags, UINT{D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE});
 
-    RenderTexture chain(20, 12);
+    RenderTexture chain(application.device, 20, 12);
     const D3D11_TEXTURE2D_DESC chainDesc = textureOf(chain.renderTargetView.get());
     EXPECT_EQ(chainDesc.MipLevels, 5u);
     EXPECT_EQ(chainDesc.Format, DXGI_FORMAT_R16G16B16A16_FLOAT);
@@ -48,7 +48,7 @@ TEST_F(RenderTargetsTest, RenderTextureHasOneMipOrAGeneratingChain) {
 }
 
 TEST_F(RenderTargetsTest, MipRenderTextureHasViewsForEveryLevel) {
-    MipRenderTexture large(800, 600, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    MipRenderTexture large(application.device, 800, 600, DXGI_FORMAT_R16G16B16A16_FLOAT);
     EXPECT_EQ(large.mipCount, 10u);
     EXPECT_EQ(large.mipRenderTargetViews.size(), 10u);
     EXPECT_EQ(large.mipShaderResourceViews.size(), 10u);
@@ -57,17 +57,17 @@ TEST_F(RenderTargetsTest, MipRenderTextureHasViewsForEveryLevel) {
     D3D11_RENDER_TARGET_VIEW_DESC rtv;
     large.mipRenderTargetViews[9]->GetDesc(&rtv);
     EXPECT_EQ(rtv.Texture2D.MipSlice, 9u);
-    MipRenderTexture tiny(1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    MipRenderTexture tiny(application.device, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT);
     EXPECT_EQ(tiny.mipCount, 1u);
     EXPECT_EQ(tiny.mipRenderTargetViews.size(), 1u);
-    MipRenderTexture odd(3, 5, DXGI_FORMAT_R8G8B8A8_UNORM);
+    MipRenderTexture odd(application.device, 3, 5, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(odd.mipCount, 3u);
     EXPECT_EQ(textureOf(odd.shaderResourceView.get()).MipLevels, 3u);
     EXPECT_TRUE(application.loggedErrors().empty());
 }
 
 TEST_F(RenderTargetsTest, CubeHasSixFaceTargetsAndMipsOnlyWhenAsked) {
-    RenderTextureCube plain(16, false);
+    RenderTextureCube plain(application.device, 16, false);
     const D3D11_TEXTURE2D_DESC plainDesc = textureOf(plain.shaderResourceView.get());
     EXPECT_EQ(plainDesc.MipLevels, 1u);
     EXPECT_EQ(plainDesc.ArraySize, 6u);
@@ -80,7 +80,7 @@ TEST_F(RenderTargetsTest, CubeHasSixFaceTargetsAndMipsOnlyWhenAsked) {
         EXPECT_EQ(desc.Texture2DArray.FirstArraySlice, face);
         EXPECT_EQ(desc.Texture2DArray.ArraySize, 1u);
     }
-    RenderTextureCube mipped(16, true);
+    RenderTextureCube mipped(application.device, 16, true);
     const D3D11_TEXTURE2D_DESC mippedDesc = textureOf(mipped.shaderResourceView.get());
     EXPECT_EQ(mippedDesc.MipLevels, 5u);
     EXPECT_EQ(mippedDesc.MiscFlags,
@@ -89,18 +89,18 @@ TEST_F(RenderTargetsTest, CubeHasSixFaceTargetsAndMipsOnlyWhenAsked) {
 }
 
 TEST_F(RenderTargetsTest, DepthTextureFormatsFollowTheDepthFormat) {
-    DepthTexture stencilled(16, 16, DXGI_FORMAT_D24_UNORM_S8_UINT);
+    DepthTexture stencilled(application.device, 16, 16, DXGI_FORMAT_D24_UNORM_S8_UINT);
     ASSERT_TRUE(stencilled.depthStencilView && stencilled.shaderResourceView);
     EXPECT_EQ(textureOf(stencilled.depthStencilView.get()).Format, DXGI_FORMAT_R24G8_TYPELESS);
     EXPECT_EQ(describe(stencilled.shaderResourceView).Format, DXGI_FORMAT_R24_UNORM_X8_TYPELESS);
-    DepthTexture plain(16, 16, DXGI_FORMAT_D32_FLOAT);
+    DepthTexture plain(application.device, 16, 16, DXGI_FORMAT_D32_FLOAT);
     EXPECT_EQ(textureOf(plain.depthStencilView.get()).Format, DXGI_FORMAT_R32_TYPELESS);
     EXPECT_EQ(describe(plain.shaderResourceView).Format, DXGI_FORMAT_R32_FLOAT);
     EXPECT_TRUE(application.loggedErrors().empty());
 }
 
 TEST_F(RenderTargetsTest, UnsupportedDepthFormatLogsAndLeavesNullViews) {
-    DepthTexture unsupported(16, 16, DXGI_FORMAT_D16_UNORM);
+    DepthTexture unsupported(application.device, 16, 16, DXGI_FORMAT_D16_UNORM);
     EXPECT_FALSE(unsupported.depthStencilView);
     EXPECT_FALSE(unsupported.shaderResourceView);
     EXPECT_EQ(unsupported.width, 16u);
@@ -113,7 +113,7 @@ TEST_F(RenderTargetsTest, UnsupportedDepthFormatLogsAndLeavesNullViews) {
 }
 
 TEST_F(RenderTargetsTest, DepthArrayAndCubeHaveViewsPerSliceAndFace) {
-    DepthTextureArray cascades(16, 16, 4);
+    DepthTextureArray cascades(application.device, 16, 16, 4);
     ASSERT_TRUE(cascades.depthStencilView);
     EXPECT_EQ(cascades.sliceDepthStencilViews.size(), 4u);
     D3D11_DEPTH_STENCIL_VIEW_DESC all, third;
@@ -124,7 +124,7 @@ TEST_F(RenderTargetsTest, DepthArrayAndCubeHaveViewsPerSliceAndFace) {
     EXPECT_EQ(third.Texture2DArray.ArraySize, 1u);
     EXPECT_EQ(describe(cascades.shaderResourceView).Texture2DArray.ArraySize, 4u);
 
-    DepthTextureCube cube(8);
+    DepthTextureCube cube(application.device, 8);
     for (const auto& face : cube.faceDepthStencilViews)
         EXPECT_TRUE(face);
     EXPECT_EQ(describe(cube.shaderResourceView).ViewDimension, D3D11_SRV_DIMENSION_TEXTURECUBE);
@@ -134,7 +134,7 @@ TEST_F(RenderTargetsTest, DepthArrayAndCubeHaveViewsPerSliceAndFace) {
 }
 
 TEST_F(RenderTargetsTest, VolumeHasATargetPerDepthSlice) {
-    RenderTexture3D volume(8, 4, 6);
+    RenderTexture3D volume(application.device, 8, 4, 6);
     ASSERT_TRUE(volume.renderTargetView && volume.shaderResourceView);
     EXPECT_EQ(volume.sliceRenderTargetViews.size(), 6u);
     D3D11_RENDER_TARGET_VIEW_DESC all, fifth;
@@ -148,12 +148,12 @@ TEST_F(RenderTargetsTest, VolumeHasATargetPerDepthSlice) {
 }
 
 TEST_F(RenderTargetsTest, FailedTextureLogsTheClassMessageThenEachView) {
-    RenderTexture zero(0, 8, DXGI_FORMAT_R8G8B8A8_UNORM);
+    RenderTexture zero(application.device, 0, 8, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(application.loggedErrors(),
               (Messages{"Failed to create 2D texture.", "Failed to create render texture buffer.",
                         "Unable to create render target view.",
                         "Unable to create shader resource view."}));
-    RenderTextureCube cube(0, false);
+    RenderTextureCube cube(application.device, 0, false);
     EXPECT_EQ(application.loggedErrors().at(5), "Failed to create render texture cube buffer.");
 }
 

@@ -4,6 +4,7 @@
 #include "cameras/base_camera.h"
 #include "renderer/geometry_pass.h"
 #include "renderer/render_system.h"
+#include "simulation/expect_near.h"
 #include "simulation/math_functions.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,21 @@ TEST_F(ForwardLightsTest, FromSixteenLightsTheNearestInRangeWin) {
     fillForwardLights(selected, camera.view, constants);
     EXPECT_EQ(constants.lightCount, 16u);
     EXPECT_FLOAT_EQ(constants.lights[0].position.x, 1.0f);
+}
+
+TEST(ViewSpaceLightTest, LightToViewMovesPositionAndTurnsDirectionOnly) {
+    LightComponent light;
+    light.position = {1, 2, 3};
+    light.direction = {0, 0, 2};
+    light.range = 7.0f;
+    light.outerAngle = 0.5f;
+    // View: a half turn about y, then 10 along z.
+    const Matrix4x4 view{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 10}, {0, 0, 0, 1}}};
+    const LightComponent moved = transformLightToView(light, view);
+    Testing::expectNear(moved.position, {-1, 2, 7});
+    Testing::expectNear(moved.direction, {0, 0, -2});
+    EXPECT_FLOAT_EQ(moved.range, 7.0f);
+    EXPECT_FLOAT_EQ(moved.outerAngle, 0.5f);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "assets/model.h"
 #include "assets/model_drawing.h"
 #include "assets/procedural_geometry.h"
-#include "assets/texture_cache.h"
+#include "graphics/texture_cache.h"
 #include "cameras/base_camera.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
@@ -140,7 +140,7 @@ protected:
         camera.setProjection(float(M_PI) / 4, float(size), float(size), 0.1f, 100.0f);
         look({0, 0, -5}, {0, 0, 0});
         scene.cameras.push_back(&camera);
-        readTarget = RenderTexture(size, size, DXGI_FORMAT_R32G32B32A32_FLOAT);
+        readTarget = RenderTexture(device(), size, size, DXGI_FORMAT_R32G32B32A32_FLOAT);
     }
 
     void TearDown() override {

@@ -7,7 +7,7 @@
 #include "entities/component_factory.h"
 #include "scenes/scene.h"
 #include "simulation/collision_detection.h"
-#include "simulation/physics_system.h"
+#include "scenes/physics_system.h"
 
 #include <cmath>
 #include <memory>

@@ -81,20 +81,5 @@ TEST(EngineMathTest, QuaternionNormalizeMultiplyAndIntegrate) {
     EXPECT_FLOAT_EQ(q.w, 1.0f);
 }
 
-TEST(EngineMathTest, LightToViewMovesPositionAndTurnsDirectionOnly) {
-    LightComponent light;
-    light.position = {1, 2, 3};
-    light.direction = {0, 0, 2};
-    light.range = 7.0f;
-    light.outerAngle = 0.5f;
-    // View: a half turn about y, then 10 along z.
-    const Matrix4x4 view{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 10}, {0, 0, 0, 1}}};
-    const LightComponent moved = transformLightToView(light, view);
-    expectNear(moved.position, {-1, 2, 7});
-    expectNear(moved.direction, {0, 0, -2});
-    EXPECT_FLOAT_EQ(moved.range, 7.0f);
-    EXPECT_FLOAT_EQ(moved.outerAngle, 0.5f);
-}
-
 } // namespace
 } // namespace Vantor

@@ -1,7 +1,7 @@
 #include "entities/component_factory.h"
 #include "scenes/scene.h"
 #include "simulation/math_functions.h"
-#include "simulation/physics_system.h"
+#include "scenes/physics_system.h"
 #include "simulation/rigid_body.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,8 @@ DeviceTestApplication::DeviceTestApplication(int32_t width, int32_t height, bool
     settings.screenHeight = height * 2;
     screenshotFolder = (folder / "Screenshots").string() + "/";
     std::filesystem::create_directories(folder / "Screenshots");
-    gApplication = this;
+    device.setScreenshotFolder(screenshotFolder);
+    setApplication(this);
 }
 
 DeviceTestApplication::~DeviceTestApplication() {
@@ -22,13 +23,13 @@ DeviceTestApplication::~DeviceTestApplication() {
     Platform::Message message;
     while (Platform::peekMessage(message)) {
     }
-    gApplication = previous;
+    setApplication(previous);
 }
 
 bool DeviceTestApplication::start() {
     return createWindow(nullptr, windowTitle(), settings.clientWidth, settings.clientHeight,
                         settings.screenWidth, settings.screenHeight) &&
-           device.initialize(*window.handle);
+           device.initialize(*window.handle, settings);
 }
 
 std::vector<std::string> DeviceTestApplication::loggedErrors() const {

@@ -44,11 +44,11 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
 
 TestApplication::TestApplication() : previous(gApplication) {
     log.open((folder / "vantor_output.log").string());
-    gApplication = this;
+    setApplication(this);
 }
 
 TestApplication::~TestApplication() {
-    gApplication = previous;
+    setApplication(previous);
 }
 
 std::vector<std::string> TestApplication::loggedErrors() const {

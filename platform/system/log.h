@@ -31,6 +31,13 @@ private:
     std::ofstream stream;
 };
 
+// The log that logError writes to, for the whole process: the application installs its own and
+// removes it (null) before that log is destroyed. Safe from any thread.
+void setErrorLog(Log* log);
+
+// Writes an error line to the installed log; dropped when none is installed.
+void logError(std::string_view message);
+
 // Formats one error line without its line end: "ERROR:\t<seconds>:\t<message>".
 std::string formatErrorLine(long long secondsSinceEpoch, std::string_view message);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "assets/model.h"
 #include "platform/gpu/d3d11.h"
 
 #include <cstdint>
@@ -11,6 +10,14 @@
 namespace Vantor {
 
 class GraphicsDevice;
+
+// A texture as the texture cache hands it out: the cache owns the view.
+struct TextureBinding {
+    ID3D11ShaderResourceView* view = nullptr;
+    uint16_t textureId = 0;
+
+    bool operator==(const TextureBinding&) const = default;
+};
 
 // Names of the one-pixel textures that stand in for a material's missing maps.
 namespace DefaultTextures {

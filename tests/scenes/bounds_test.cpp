@@ -1,5 +1,5 @@
 #include "cameras/base_camera.h"
-#include "simulation/bounds.h"
+#include "scenes/bounds.h"
 
 #include <gtest/gtest.h>
 

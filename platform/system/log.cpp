@@ -1,8 +1,16 @@
-#include "app/log.h"
+#include "platform/system/log.h"
 
 #include <ctime>
 
 namespace Vantor {
+namespace {
+
+// One lock for the installed pointer and every write through it, so a log is never removed
+// while a line is being written to it.
+std::mutex errorLogMutex;
+Log* errorLog = nullptr;
+
+} // namespace
 
 Log::~Log() {
     close();
@@ -33,6 +41,17 @@ void Log::close() {
 bool Log::isOpen() const {
     std::lock_guard lock(mutex);
     return stream.is_open();
+}
+
+void setErrorLog(Log* log) {
+    std::lock_guard lock(errorLogMutex);
+    errorLog = log;
+}
+
+void logError(std::string_view message) {
+    std::lock_guard lock(errorLogMutex);
+    if (errorLog)
+        errorLog->logError(message);
 }
 
 std::string formatErrorLine(long long secondsSinceEpoch, std::string_view message) {

@@ -1,4 +1,4 @@
-#include "simulation/bounds.h"
+#include "scenes/bounds.h"
 
 #include "cameras/base_camera.h"
 #include "platform/math/matrix_functions.h"

@@ -1,6 +1,6 @@
-#include "assets/texture_cache.h"
+#include "graphics/texture_cache.h"
 
-#include "app/base_application.h"
+#include "platform/system/log.h"
 #include "graphics/graphics_device.h"
 #include "platform/toolkit/dds.h"
 #include "platform/toolkit/image_file.h"

@@ -1,4 +1,4 @@
-#include "simulation/physics_system.h"
+#include "scenes/physics_system.h"
 
 #include "scenes/scene.h"
 

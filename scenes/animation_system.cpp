@@ -1,4 +1,4 @@
-#include "simulation/animation_system.h"
+#include "scenes/animation_system.h"
 
 #include "scenes/scene.h"
 #include "simulation/animation_data.h"
