@@ -60,7 +60,7 @@ void FrameStatistics::beginFrame() {
 }
 
 void FrameStatistics::addStage(std::string_view name, double milliseconds, bool spaceBeforeUnit) {
-    frameStatistics << name << ":  " << milliseconds << (spaceBeforeUnit ? " ms\n" : "ms\n");
+    frameStatistics << name << ":  " << shown(milliseconds) << (spaceBeforeUnit ? " ms\n" : "ms\n");
 }
 
 void FrameStatistics::setPhysicsSteps(uint32_t steps) {
@@ -76,7 +76,7 @@ std::string FrameStatistics::takeText(uint32_t framesPerSecond, float dt) {
 }
 
 void FrameStatistics::setRenderingTime(double milliseconds) {
-    renderTiming << "Rendering:  " << milliseconds << "ms\n";
+    renderTiming << "Rendering:  " << shown(milliseconds) << "ms\n";
 }
 
 } // namespace Vantor

@@ -58,8 +58,14 @@ public:
     // Builds the text and empties the rendering time.
     std::string takeText(uint32_t framesPerSecond, float dt);
     void setRenderingTime(double milliseconds);
+    // When off, every stage and rendering time shows as 0, for reproducible runs: measured
+    // times differ from run to run.
+    void showMeasuredTimes(bool show) { measuredTimesShown = show; }
 
 private:
+    double shown(double milliseconds) const { return measuredTimesShown ? milliseconds : 0.0; }
+
+    bool measuredTimesShown = true;
     std::ostringstream renderTiming;
     std::ostringstream frameStatistics;
     std::ostringstream stepCount;

@@ -68,6 +68,11 @@ void DemoScene1::update(float dt) {
     updateSoldier(dt);
 }
 
+void DemoScene1::waitForBackgroundLoads() {
+    if (soldierLoadedFuture.valid())
+        soldierLoadedFuture.wait();
+}
+
 void DemoScene1::launchProjectile(float dt) {
     if (projectileCooldown > 0.0f) {
         projectileCooldown -= dt;

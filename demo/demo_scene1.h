@@ -42,6 +42,8 @@ public:
     void update(float dt) override;
     bool teardown() override;
     void onResize(uint32_t width, uint32_t height) override;
+    // Waits for the soldier loader; the next update sets the soldier up.
+    void waitForBackgroundLoads() override;
 
     Vantor::AnimationFactory animationFactory;
     Vantor::RenderFactory renderFactory;

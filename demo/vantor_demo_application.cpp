@@ -22,8 +22,10 @@ constexpr uint32_t selectableSceneCount = 1;
 
 VantorDemoApplication::VantorDemoApplication(DemoRunOptions runOptions)
     : WindowsApplication(runOptions.launch), options(std::move(runOptions)) {
-    if (options.fixedFrameTime)
+    if (options.fixedFrameTime) {
         frameTimer = FrameTimer(fixedStepCounter(*options.fixedFrameTime), performanceFrequency());
+        statistics.showMeasuredTimes(false);
+    }
 }
 
 VantorDemoApplication::~VantorDemoApplication() {
@@ -134,8 +136,7 @@ void VantorDemoApplication::runFrame() {
         return; // the input record is kept for the next frame
     }
 
-    sceneManager->completeLoad();
-    Scene* scene = sceneManager->top();
+    Scene* scene = completeLoads();
     if (!scene) {
         running = false;
         clearInput(input);
@@ -170,6 +171,21 @@ void VantorDemoApplication::runFrame() {
     statistics.setRenderingTime(renderTimer.elapsedMilliseconds());
 
     clearInput(input);
+}
+
+// A headless run has nobody to watch a loading screen: it waits for the scene and for what the
+// scene loads in the background, so they land on the first frame after the load began and every
+// run of the same command draws the same frames.
+Scene* VantorDemoApplication::completeLoads() {
+    if (!launchOptions.headless) {
+        sceneManager->completeLoad();
+        return sceneManager->top();
+    }
+    sceneManager->finishLoad();
+    Scene* scene = sceneManager->top();
+    if (scene)
+        scene->waitForBackgroundLoads();
+    return scene;
 }
 
 void VantorDemoApplication::reloadScene(SceneReload reload) {

@@ -55,6 +55,8 @@ public:
     uint64_t framesRun = 0;
 
 private:
+    // Takes a finished background load onto the scene stack and returns the current scene.
+    Vantor::Scene* completeLoads();
     void reloadScene(Vantor::SceneReload reload);
 
     DemoRunOptions options;

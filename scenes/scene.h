@@ -34,6 +34,8 @@ public:
     virtual void update(float dt) = 0;
     virtual bool teardown() = 0;
     virtual void onResize(uint32_t width, uint32_t height);
+    // Waits for what the scene loads on threads of its own, so that it lands on a known frame.
+    virtual void waitForBackgroundLoads() {}
 
     std::vector<BaseCamera*> cameras;
     EventManager eventManager;

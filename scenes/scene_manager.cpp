@@ -44,6 +44,12 @@ void SceneManager::completeLoad() {
         reject(std::move(loaded));
 }
 
+void SceneManager::finishLoad() {
+    if (loadingTask)
+        loadingTask->wait();
+    completeLoad();
+}
+
 uint32_t SceneManager::pop() {
     if (sceneCount == 0)
         return sceneCount;

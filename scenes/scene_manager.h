@@ -24,6 +24,8 @@ public:
     void load(std::unique_ptr<Scene> scene, bool asynchronous);
     // Finishes a background initialization whose result is ready, without waiting.
     void completeLoad();
+    // Waits for a background initialization still running, then finishes it as completeLoad.
+    void finishLoad();
     // Tears down and deletes the top scene; returns the new scene count.
     uint32_t pop();
     Scene* top() const { return sceneCount == 0 ? nullptr : scenes[sceneCount - 1].get(); }

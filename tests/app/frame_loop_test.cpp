@@ -137,4 +137,13 @@ TEST(FrameLoop, StatisticsTextLinesAndTheirUnits) {
     statistics.beginFrame();
     EXPECT_EQ(statistics.takeText(0, 0), "0 FPS, 0 ms/frame\nRendering:  3.5ms\n");
     EXPECT_EQ(statistics.takeText(0, 0), "0 FPS, 0 ms/frame\n");
+
+    // A reproducible run shows the same text whatever the stages took.
+    statistics.showMeasuredTimes(false);
+    statistics.setRenderingTime(3.5);
+    statistics.beginFrame();
+    statistics.addStage("Input", 0.5, true);
+    statistics.addStage("Skinning", 0.125, false);
+    EXPECT_EQ(statistics.takeText(10, 0.1f),
+              "10 FPS, 100 ms/frame\nRendering:  0ms\nInput:  0 ms\nSkinning:  0ms\n");
 }

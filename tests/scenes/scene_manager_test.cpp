@@ -135,3 +135,22 @@ TEST(SceneManager, ConcurrentShutdownWaitsForTheLoadThenDeletesPendingThenStackB
     EXPECT_EQ(probe.initialized, 3);
     EXPECT_EQ(probe.destructionOrder, (std::vector<int>{3, 1, 2}));
 }
+
+TEST(SceneManager, ConcurrentFinishLoadWaitsForTheBackgroundLoadAndPushesIt) {
+    TestApplication app;
+    Probe probe;
+    probe.release = false;
+    SceneManager manager;
+    manager.finishLoad(); // nothing loading: returns at once
+    EXPECT_EQ(manager.top(), nullptr);
+    manager.load(std::make_unique<ProbeScene>(probe, 1), true);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        probe.release = true;
+    });
+    manager.finishLoad();
+    releaser.join();
+    EXPECT_FALSE(manager.isLoading());
+    ASSERT_NE(manager.top(), nullptr);
+    EXPECT_EQ(static_cast<ProbeScene*>(manager.top())->id, 1);
+}

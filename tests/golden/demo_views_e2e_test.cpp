@@ -1,0 +1,96 @@
+// Golden images of the demonstration: fixed views of the arena, each flown to by a script of
+// input events in a headless run with a fixed frame time, compared with tests/golden/<view>.png.
+
+#include "support/golden_image.h"
+#include "support/test_application.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+using namespace Vantor::Testing;
+
+namespace {
+
+// Small enough to render quickly on a software driver, large enough to show the scene.
+constexpr const char* goldenSettings = "[Graphics]\ni_clientWidth=320\ni_clientHeight=240\n";
+constexpr const char* frameTime = "0.25"; // W, S, A and D fly the camera 2.5 units a frame
+
+// A view: its name, the input events that fly the camera there and the number of frames; the
+// screenshot is taken of the last frame, after the camera has rested for a few frames.
+struct DemoView {
+    const char* name;
+    const char* script;
+    int frames;
+};
+
+// The camera starts at (0, 50, 35), looking at the arena's centre 0.96 radians below the
+// horizon. A mouse count turns it by a quarter of the frame time in radians, 1/16 here:
+// negative DY counts tilt it up, positive DX counts turn it from -z toward -x. A strafes along
+// +x while the camera looks along -z, D along +x while it looks along +z.
+const DemoView views[] = {
+    {"demo_start", "", 4},
+    // The floor's far edge just below the middle, the gallery beyond the arena wall.
+    {"demo_horizon", "0 move 0 -12\n", 5},
+    // Turned round, straight down to eye height, level again: the south wall over the floor.
+    {"demo_wall", "0 move 50 0\n1 move 0 9\n2 down W\n21 up W\n21 move 0 -21\n22 down D\n30 up D\n",
+     34},
+    // Down to eye height, to x = 35, along -z into the gallery, then turned to look down it
+    // past the soldier copy and the glowing columns.
+    {"demo_gallery",
+     "0 down W\n23 up W\n23 move 0 -15\n24 down A\n38 up A\n38 down W\n80 up W\n"
+     "80 move 25 0\n",
+     84},
+};
+
+// Names the view in test listings instead of dumping its bytes.
+void PrintTo(const DemoView& view, std::ostream* out) {
+    *out << view.name;
+}
+
+class GoldenDemoView : public ::testing::TestWithParam<DemoView> {};
+
+std::string withScreenshotAtLastFrame(const DemoView& view) {
+    return std::string(view.script) + std::to_string(view.frames - 1) + " down 0x78\n";
+}
+
+} // namespace
+
+TEST_P(GoldenDemoView, MatchesItsReferenceImage) {
+    const DemoView& view = GetParam();
+    RunFolder run;
+    writeFile(run / "vantordemo_config.ini", goldenSettings);
+    writeFile(run / "view.txt", withScreenshotAtLastFrame(view));
+    const auto result =
+        run.runDemo("--headless --fixed-dt " + std::string(frameTime) + " --frames " +
+                        std::to_string(view.frames) + " --input view.txt",
+                    false);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(loggedErrorsIn(run / "vantor_output.log"), std::vector<std::string>{});
+    const auto shot = readPng(run.screenshotFolder() / "screenshot_0.png");
+    ASSERT_TRUE(shot) << "no screenshot of view " << view.name;
+    EXPECT_TRUE(matchesGolden(view.name, *shot));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arena, GoldenDemoView, ::testing::ValuesIn(views),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A headless run waits for the scene and the soldier before its first frame and shows no
+// measured time, so nothing that varies from run to run reaches the picture: a flying, turning
+// camera, its motion blur and the adapting exposure give the same pixels twice.
+TEST(HeadlessDemo, SameCommandGivesTheSameImageTwice) {
+    std::optional<RgbImage> shots[2];
+    for (auto& shot : shots) {
+        RunFolder run;
+        writeFile(run / "vantordemo_config.ini", goldenSettings);
+        writeFile(run / "moves.txt", "0 down W\n1 move 4 -3\n3 move -2 1\n5 down 0x78\n");
+        const auto result =
+            run.runDemo("--headless --fixed-dt 0.1 --frames 6 --input moves.txt", false);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        shot = readPng(run.screenshotFolder() / "screenshot_0.png");
+        ASSERT_TRUE(shot);
+    }
+    EXPECT_EQ(countDifferingPixels(*shots[0], *shots[1], 0), 0);
+}
