@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/frame_timer.h"
-#include "input/input_state.h"
-#include "platform/system/log.h"
 #include "app/settings.h"
 #include "events/event_manager.h"
+#include "input/input_state.h"
+#include "platform/system/log.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
-#include "platform/system/log.h"
 #include "assets/m3d_reader.h"
 #include "assets/model.h"
-#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
+#include "graphics/texture_cache.h"
+#include "platform/system/log.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 #include "assets/model_import.h"
 
-#include "platform/system/log.h"
-#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
+#include "graphics/texture_cache.h"
+#include "platform/system/log.h"
 #include "simulation/math_functions.h"
 
 #include <assimp/Importer.hpp>

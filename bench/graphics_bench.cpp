@@ -102,7 +102,7 @@ public:
             meshes.push_back(mesh);
         }
         for (int t = 0; t < 4; ++t)
-            textures.emplace_back(64, 64, DXGI_FORMAT_R8G8B8A8_UNORM);
+            textures.emplace_back(application.device, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM);
         sampler = device.samplerStates.get(Presets::BilinearClamp);
         objectConstants = &device.constantBuffer<ObjectConstants>();
         D3D11_TEXTURE2D_DESC staging;

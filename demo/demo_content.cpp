@@ -2,8 +2,8 @@
 
 #include "assets/model_import.h"
 #include "assets/procedural_models.h"
-#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
+#include "graphics/texture_cache.h"
 #include "scenes/bounds.h"
 #include "simulation/math_functions.h"
 

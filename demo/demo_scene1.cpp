@@ -1,10 +1,10 @@
 #include "demo/demo_scene1.h"
 
-#include "graphics/texture_cache.h"
 #include "cameras/camera_drive.h"
 #include "demo/demo_content.h"
 #include "demo/empty_scene.h"
 #include "demo/vantor_demo_application.h"
+#include "graphics/texture_cache.h"
 #include "scenes/bounds.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 #include "app/input_script.h"
 #include "app/windows_application.h"
 #include "renderer/render_system.h"
-#include "scenes/scene_manager.h"
 #include "scenes/animation_system.h"
 #include "scenes/physics_system.h"
+#include "scenes/scene_manager.h"
 
 #include <memory>
 #include <optional>

@@ -30,7 +30,8 @@ FXAA::FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullSc
                                          "Shaders/Core/AntiAliasing/FXAA/LuminanceToAlpha_PS.cso")),
       filterProgram(fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso",
                                       "Shaders/Core/AntiAliasing/FXAA/FXAAUltra_PS.cso")),
-      sampler(device.samplerStates.get(RenderStatePresets::BilinearWrap)), quad(quad), device(device) {
+      sampler(device.samplerStates.get(RenderStatePresets::BilinearWrap)), quad(quad),
+      device(device) {
     resize(width, height);
     applyQualityPreset();
 }

@@ -1,7 +1,7 @@
 #include "effects/post_processing_chain.h"
 
-#include "graphics/settings.h"
 #include "graphics/graphics_device.h"
+#include "graphics/settings.h"
 
 namespace Vantor {
 

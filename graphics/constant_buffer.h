@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/system/log.h"
 #include "graphics/device_context.h"
 #include "platform/gpu/d3d11.h"
+#include "platform/system/log.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #include "graphics/graphics_device.h"
 
-#include "graphics/settings.h"
-#include "platform/system/log.h"
-#include "graphics/texture_cache.h"
 #include "graphics/input_layouts.h"
+#include "graphics/settings.h"
+#include "graphics/texture_cache.h"
+#include "platform/system/log.h"
 #include "platform/toolkit/screen_grab.h"
 #include "platform/window/window.h"
 

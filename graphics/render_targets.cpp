@@ -26,7 +26,8 @@ D3D11_TEXTURE2D_DESC textureDesc(uint32_t width, uint32_t height, UINT mipLevels
     return desc;
 }
 
-ComPtr<ID3D11Texture2D> createTexture(GraphicsDevice& device, const D3D11_TEXTURE2D_DESC& desc, const char* message) {
+ComPtr<ID3D11Texture2D> createTexture(GraphicsDevice& device, const D3D11_TEXTURE2D_DESC& desc,
+                                      const char* message) {
     ComPtr<ID3D11Texture2D> texture = device.createTexture2D(desc);
     if (!texture)
         logError(message);
@@ -36,7 +37,8 @@ ComPtr<ID3D11Texture2D> createTexture(GraphicsDevice& device, const D3D11_TEXTUR
 constexpr const char* renderTextureMessage = "Failed to create render texture buffer.";
 constexpr const char* depthTextureMessage = "Failed to create depth stencil texture buffer.";
 
-ComPtr<ID3D11RenderTargetView> mipTarget(GraphicsDevice& device, ID3D11Resource* texture, DXGI_FORMAT format, UINT mip) {
+ComPtr<ID3D11RenderTargetView> mipTarget(GraphicsDevice& device, ID3D11Resource* texture,
+                                         DXGI_FORMAT format, UINT mip) {
     D3D11_RENDER_TARGET_VIEW_DESC desc{};
     desc.Format = format;
     desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
@@ -44,8 +46,8 @@ ComPtr<ID3D11RenderTargetView> mipTarget(GraphicsDevice& device, ID3D11Resource*
     return device.createRenderTargetView(texture, &desc);
 }
 
-ComPtr<ID3D11RenderTargetView> arraySliceTarget(GraphicsDevice& device, ID3D11Resource* texture, DXGI_FORMAT format,
-                                                UINT slice) {
+ComPtr<ID3D11RenderTargetView> arraySliceTarget(GraphicsDevice& device, ID3D11Resource* texture,
+                                                DXGI_FORMAT format, UINT slice) {
     D3D11_RENDER_TARGET_VIEW_DESC desc{};
     desc.Format = format;
     desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
@@ -53,8 +55,8 @@ ComPtr<ID3D11RenderTargetView> arraySliceTarget(GraphicsDevice& device, ID3D11Re
     return device.createRenderTargetView(texture, &desc);
 }
 
-ComPtr<ID3D11ShaderResourceView> mipResource(GraphicsDevice& device, ID3D11Resource* texture, DXGI_FORMAT format,
-                                             UINT firstMip, UINT mipLevels) {
+ComPtr<ID3D11ShaderResourceView> mipResource(GraphicsDevice& device, ID3D11Resource* texture,
+                                             DXGI_FORMAT format, UINT firstMip, UINT mipLevels) {
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
     desc.Format = format;
     desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
@@ -62,7 +64,8 @@ ComPtr<ID3D11ShaderResourceView> mipResource(GraphicsDevice& device, ID3D11Resou
     return device.createShaderResourceView(texture, &desc);
 }
 
-ComPtr<ID3D11DepthStencilView> depthSlices(GraphicsDevice& device, ID3D11Resource* texture, UINT first, UINT count) {
+ComPtr<ID3D11DepthStencilView> depthSlices(GraphicsDevice& device, ID3D11Resource* texture,
+                                           UINT first, UINT count) {
     D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
     desc.Format = DXGI_FORMAT_D32_FLOAT;
     desc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DARRAY;
@@ -103,7 +106,8 @@ DepthFormats depthFormats(DXGI_FORMAT depthFormat) {
 
 } // namespace
 
-RenderTexture::RenderTexture(GraphicsDevice& device, uint32_t w, uint32_t h, DXGI_FORMAT format) : width(w), height(h) {
+RenderTexture::RenderTexture(GraphicsDevice& device, uint32_t w, uint32_t h, DXGI_FORMAT format)
+    : width(w), height(h) {
     const auto texture =
         createTexture(device, textureDesc(w, h, 1, 1, format, colourBinds), renderTextureMessage);
     renderTargetView = mipTarget(device, texture.get(), format, 0);
@@ -112,14 +116,15 @@ RenderTexture::RenderTexture(GraphicsDevice& device, uint32_t w, uint32_t h, DXG
 
 RenderTexture::RenderTexture(GraphicsDevice& device, uint32_t w, uint32_t h) : width(w), height(h) {
     constexpr DXGI_FORMAT format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    const auto texture = createTexture(device, 
-        textureDesc(w, h, 0, 1, format, colourBinds, D3D11_RESOURCE_MISC_GENERATE_MIPS),
+    const auto texture = createTexture(
+        device, textureDesc(w, h, 0, 1, format, colourBinds, D3D11_RESOURCE_MISC_GENERATE_MIPS),
         renderTextureMessage);
     renderTargetView = mipTarget(device, texture.get(), format, 0);
     shaderResourceView = mipResource(device, texture.get(), format, 0, allMips);
 }
 
-MipRenderTexture::MipRenderTexture(GraphicsDevice& device, uint32_t w, uint32_t h, DXGI_FORMAT format)
+MipRenderTexture::MipRenderTexture(GraphicsDevice& device, uint32_t w, uint32_t h,
+                                   DXGI_FORMAT format)
     : width(w), height(h), mipCount(fullMipCount(w, h)) {
     const auto texture =
         createTexture(device, textureDesc(w, h, 0, 1, format, colourBinds), renderTextureMessage);
@@ -130,13 +135,14 @@ MipRenderTexture::MipRenderTexture(GraphicsDevice& device, uint32_t w, uint32_t 
         mipShaderResourceViews.push_back(mipResource(device, texture.get(), format, mip, 1));
 }
 
-RenderTextureCube::RenderTextureCube(GraphicsDevice& device, uint32_t cubeSize, bool generateMips) : size(cubeSize) {
+RenderTextureCube::RenderTextureCube(GraphicsDevice& device, uint32_t cubeSize, bool generateMips)
+    : size(cubeSize) {
     constexpr DXGI_FORMAT format = DXGI_FORMAT_R16G16B16A16_FLOAT;
     const UINT misc =
         D3D11_RESOURCE_MISC_TEXTURECUBE | (generateMips ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0u);
-    const auto texture =
-        createTexture(device, textureDesc(size, size, generateMips ? 0 : 1, 6, format, colourBinds, misc),
-                      "Failed to create render texture cube buffer.");
+    const auto texture = createTexture(
+        device, textureDesc(size, size, generateMips ? 0 : 1, 6, format, colourBinds, misc),
+        "Failed to create render texture cube buffer.");
     for (UINT face = 0; face < 6; ++face)
         faceRenderTargetViews[face] = arraySliceTarget(device, texture.get(), format, face);
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
@@ -146,10 +152,11 @@ RenderTextureCube::RenderTextureCube(GraphicsDevice& device, uint32_t cubeSize, 
     shaderResourceView = device.createShaderResourceView(texture.get(), &desc);
 }
 
-DepthTexture::DepthTexture(GraphicsDevice& device, uint32_t w, uint32_t h, DXGI_FORMAT depthFormat) : width(w), height(h) {
+DepthTexture::DepthTexture(GraphicsDevice& device, uint32_t w, uint32_t h, DXGI_FORMAT depthFormat)
+    : width(w), height(h) {
     const DepthFormats formats = depthFormats(depthFormat);
-    const auto texture =
-        createTexture(device, textureDesc(w, h, 1, 1, formats.texture, depthBinds), depthTextureMessage);
+    const auto texture = createTexture(device, textureDesc(w, h, 1, 1, formats.texture, depthBinds),
+                                       depthTextureMessage);
     D3D11_DEPTH_STENCIL_VIEW_DESC dsv{};
     dsv.Format = formats.depthStencilView;
     dsv.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
@@ -159,10 +166,12 @@ DepthTexture::DepthTexture(GraphicsDevice& device, uint32_t w, uint32_t h, DXGI_
     shaderResourceView = mipResource(device, texture.get(), formats.shaderResourceView, 0, 1);
 }
 
-DepthTextureArray::DepthTextureArray(GraphicsDevice& device, uint32_t w, uint32_t h, uint32_t slices)
+DepthTextureArray::DepthTextureArray(GraphicsDevice& device, uint32_t w, uint32_t h,
+                                     uint32_t slices)
     : width(w), height(h), sliceCount(slices) {
-    const auto texture = createTexture(device, 
-        textureDesc(w, h, 1, slices, DXGI_FORMAT_R32_TYPELESS, depthBinds), depthTextureMessage);
+    const auto texture =
+        createTexture(device, textureDesc(w, h, 1, slices, DXGI_FORMAT_R32_TYPELESS, depthBinds),
+                      depthTextureMessage);
     depthStencilView = depthSlices(device, texture.get(), 0, slices);
     for (uint32_t slice = 0; slice < slices; ++slice)
         sliceDepthStencilViews.push_back(depthSlices(device, texture.get(), slice, 1));
@@ -174,7 +183,8 @@ DepthTextureArray::DepthTextureArray(GraphicsDevice& device, uint32_t w, uint32_
 }
 
 DepthTextureCube::DepthTextureCube(GraphicsDevice& device, uint32_t cubeSize) : size(cubeSize) {
-    const auto texture = createTexture(device, textureDesc(size, size, 1, 6, DXGI_FORMAT_R32_TYPELESS,
+    const auto texture = createTexture(device,
+                                       textureDesc(size, size, 1, 6, DXGI_FORMAT_R32_TYPELESS,
                                                    depthBinds, D3D11_RESOURCE_MISC_TEXTURECUBE),
                                        depthTextureMessage);
     for (UINT face = 0; face < 6; ++face)

@@ -1,7 +1,7 @@
 #include "graphics/shader_cache.h"
 
-#include "platform/system/log.h"
 #include "graphics/graphics_device.h"
+#include "platform/system/log.h"
 
 #include <fstream>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "graphics/texture_cache.h"
 
-#include "platform/system/log.h"
 #include "graphics/graphics_device.h"
+#include "platform/system/log.h"
 #include "platform/toolkit/dds.h"
 #include "platform/toolkit/image_file.h"
 

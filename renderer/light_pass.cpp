@@ -1,16 +1,16 @@
 #include "renderer/light_pass.h"
 
-#include "graphics/settings.h"
 #include "assets/full_screen_quad.h"
-#include "graphics/texture_cache.h"
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
+#include "graphics/settings.h"
+#include "graphics/texture_cache.h"
 #include "renderer/g_buffer.h"
 #include "renderer/render_view.h"
-#include "scenes/scene.h"
 #include "scenes/bounds.h"
+#include "scenes/scene.h"
 
 #include <algorithm>
 

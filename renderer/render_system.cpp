@@ -1,12 +1,12 @@
 #include "renderer/render_system.h"
 
-#include "graphics/settings.h"
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
-#include "scenes/scene.h"
+#include "graphics/settings.h"
 #include "scenes/bounds.h"
+#include "scenes/scene.h"
 #include "simulation/math_functions.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "renderer/text_overlay.h"
 
-#include "platform/system/log.h"
 #include "graphics/graphics_device.h"
+#include "platform/system/log.h"
 
 #include <algorithm>
 #include <exception>

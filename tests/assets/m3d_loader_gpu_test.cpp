@@ -3,9 +3,9 @@
 
 #include "assets/m3d_text.h"
 #include "assets/model.h"
-#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
+#include "graphics/texture_cache.h"
 #include "support/device_application.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // with its materials, and files that cannot be read.
 
 #include "assets/model_import.h"
-#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
+#include "graphics/texture_cache.h"
 #include "support/device_application.h"
 
 #include <stb/stb_image_write.h>

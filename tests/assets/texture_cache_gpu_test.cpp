@@ -1,8 +1,8 @@
 // The texture cache on a real device: names, ids, the default and one-pixel textures, files
 // through the DDS and image readers, failures logged once, and use from two threads.
 
-#include "graphics/texture_cache.h"
 #include "graphics/graphics_device.h"
+#include "graphics/texture_cache.h"
 #include "support/device_application.h"
 #include "support/gpu_support.h"
 

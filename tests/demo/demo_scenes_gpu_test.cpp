@@ -1,8 +1,8 @@
-#include "graphics/texture_cache.h"
 #include "demo/demo_content.h"
 #include "demo/demo_scene1.h"
 #include "demo/empty_scene.h"
 #include "demo/vantor_demo_application.h"
+#include "graphics/texture_cache.h"
 #include "support/screenshot_image.h"
 #include "support/test_application.h"
 

@@ -91,7 +91,8 @@ protected:
     }
 
     std::vector<Colour> read(const RenderTexture& texture) {
-        const RenderTexture readable(device(), texture.width, texture.height, DXGI_FORMAT_R32G32B32A32_FLOAT);
+        const RenderTexture readable(device(), texture.width, texture.height,
+                                     DXGI_FORMAT_R32G32B32A32_FLOAT);
         copy(texture.shaderResourceView.get(), readable);
         ComPtr<ID3D11Resource> resource;
         readable.renderTargetView->GetResource(resource.put());

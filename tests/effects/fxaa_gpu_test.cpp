@@ -2,9 +2,9 @@
 
 #include "effect_gpu_fixture.h"
 
-#include "graphics/settings.h"
 #include "effects/fxaa.h"
 #include "effects/post_processing_chain.h"
+#include "graphics/settings.h"
 
 #include <cstdlib>
 

@@ -2,10 +2,10 @@
 
 #include "effect_gpu_fixture.h"
 
-#include "graphics/settings.h"
 #include "cameras/base_camera.h"
 #include "effects/motion_blur.h"
 #include "effects/post_processing_chain.h"
+#include "graphics/settings.h"
 #include "renderer/render_system.h"
 
 #include <cmath>

@@ -2,12 +2,12 @@
 
 #include "effect_gpu_fixture.h"
 
-#include "graphics/settings.h"
 #include "assets/full_screen_quad.h"
 #include "cameras/base_camera.h"
 #include "effects/post_processing_chain.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
+#include "graphics/settings.h"
 #include "renderer/render_system.h"
 #include "support/device_application.h"
 #include "support/gpu_support.h"

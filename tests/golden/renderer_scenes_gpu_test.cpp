@@ -2,16 +2,16 @@
 // alone, and the same scene through the post-processing chain and the text overlay while the
 // camera moves. Compared with tests/golden/<view>.png.
 
-#include "app/settings.h"
 #include "assets/model.h"
 #include "assets/procedural_models.h"
-#include "assets/texture_cache.h"
 #include "cameras/first_person_camera.h"
 #include "entities/component_factory.h"
 #include "graphics/graphics_device.h"
+#include "graphics/settings.h"
+#include "graphics/texture_cache.h"
 #include "renderer/material_programs.h"
 #include "renderer/render_system.h"
-#include "simulation/bounds.h"
+#include "scenes/bounds.h"
 #include "support/device_application.h"
 #include "support/golden_image.h"
 #include "support/gpu_support.h"
@@ -65,10 +65,11 @@ protected:
                                      sRGB);
     }
 
-    StaticModel& model(void (*shape)(StaticModel&), const std::vector<const PassProgram*>& list,
-                       const Material& material, std::vector<TextureBinding> pixelTextures) {
+    StaticModel& model(void (*shape)(GraphicsDevice&, StaticModel&),
+                       const std::vector<const PassProgram*>& list, const Material& material,
+                       std::vector<TextureBinding> pixelTextures) {
         StaticModel& made = *models.emplace_back(std::make_unique<StaticModel>());
-        shape(made);
+        shape(device(), made);
         for (MaterialGroup& group : made.materialGroups) {
             group.setPrograms(list);
             group.materialConstants[0] = material.tint;
@@ -120,7 +121,8 @@ protected:
         const std::vector<const PassProgram*> normalMapped{&programs->normalMapGBuffer};
 
         StaticModel& floor =
-            model([](StaticModel& m) { createBox(m, 12, 0.5f, 12); }, normalMapped, {},
+            model([](GraphicsDevice& d, StaticModel& m) { createBox(d, m, 12, 0.5f, 12); },
+                  normalMapped, {},
                   {file("stonewall2_diffuse", true), specular, roughness,
                    file("stonewall2_normal", false)});
         for (MaterialGroup& group : floor.materialGroups) {
@@ -131,8 +133,9 @@ protected:
         }
         place(floor, {0, -0.25f, 0});
 
-        StaticModel& box = model([](StaticModel& m) { createBox(m, 1.5f, 1.5f, 1.5f); }, plain, {},
-                                 {file("white", true), specular, roughness});
+        StaticModel& box =
+            model([](GraphicsDevice& d, StaticModel& m) { createBox(d, m, 1.5f, 1.5f, 1.5f); },
+                  plain, {}, {file("white", true), specular, roughness});
         place(box, {-1.8f, 0.75f, 0.5f}, {0, 0.5f, 0});
 
         StaticModel& cement = model(
@@ -149,15 +152,15 @@ protected:
 
         const Material glass{{1, 1, 1, 0.75f}, {0.03f, 0.03f, 0.03f, 0.9f}, {}};
         StaticModel& red =
-            model([](StaticModel& m) { createBox(m, 1, 1, 1); },
+            model([](GraphicsDevice& d, StaticModel& m) { createBox(d, m, 1, 1, 1); },
                   {&programs->forwardBackFaces, &programs->forwardFrontFaces}, glass,
                   {textures().getSolidColorTexture(255, 0, 0, 91, true), specular, roughness});
         place(red, {-0.6f, 0.5f, -1.6f}, {0, 0.3f, 0});
 
         const Material glowing{{1, 1, 1, 1}, {0.04f, 0.04f, 0.04f, 0.8f}, {3, 3, 3, 1}};
         StaticModel& column =
-            model([](StaticModel& m) { createBox(m, 0.4f, 2.5f, 0.4f); }, normalMapped, glowing,
-                  {file("green", true), specular, roughness, flatNormal});
+            model([](GraphicsDevice& d, StaticModel& m) { createBox(d, m, 0.4f, 2.5f, 0.4f); },
+                  normalMapped, glowing, {file("green", true), specular, roughness, flatNormal});
         place(column, {1.2f, 1.25f, 2.8f});
 
         addLight(LightType::Point, {1.5f, 1.5f, -1}, {}, {2, 4, 12, 12}, 6);

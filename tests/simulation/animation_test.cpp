@@ -1,7 +1,7 @@
 #include "entities/component_factory.h"
+#include "scenes/animation_system.h"
 #include "scenes/scene.h"
 #include "simulation/animation_data.h"
-#include "scenes/animation_system.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // floor. Shared by the simulation tests and the physics benchmarks.
 
 #include "entities/component_factory.h"
+#include "scenes/physics_system.h"
 #include "scenes/scene.h"
 #include "simulation/collision_detection.h"
-#include "scenes/physics_system.h"
 
 #include <cmath>
 #include <memory>
