@@ -200,7 +200,8 @@ TEST_F(DrawTest, DiscardingMapGivesEachDrawItsOwnConstants) {
     EXPECT_EQ(pixelAt(read, size, 12, 8), (Pixel{0, 0, 255, 255}));
     // Mapping for reading is refused: the buffer only takes writes.
     D3D11_MAPPED_SUBRESOURCE mapped;
-    EXPECT_LT(context()->Map(dynamic.get(), 0, D3D11_MAP_READ, 0, &mapped), 0);
+    EXPECT_TRUE(failedBecause(context()->Map(dynamic.get(), 0, D3D11_MAP_READ, 0, &mapped),
+                              "Map: MapType 1 of a buffer with Usage 2"));
 }
 
 TEST_F(DrawTest, ClearStateUnbindsEverythingAndRestoresTheDefaults) {
