@@ -336,7 +336,8 @@ ComPtr<ID3D11Buffer> createBuffer(ID3D11Device* device, const D3D11_BUFFER_DESC&
     data.pSysMem = initialData;
     ComPtr<ID3D11Buffer> buffer;
     const HRESULT result =
-        device ? device->CreateBuffer(&desc, initialData ? &data : nullptr, buffer.put()) : noDevice();
+        device ? device->CreateBuffer(&desc, initialData ? &data : nullptr, buffer.put())
+               : noDevice();
     return checked(result, std::move(buffer), message);
 }
 
@@ -385,7 +386,8 @@ ComPtr<ID3D11Texture2D> GraphicsDevice::createTexture2D(const D3D11_TEXTURE2D_DE
 
 ComPtr<ID3D11Texture3D> GraphicsDevice::createTexture3D(const D3D11_TEXTURE3D_DESC& desc) {
     ComPtr<ID3D11Texture3D> texture;
-    const HRESULT result = device ? device->CreateTexture3D(&desc, nullptr, texture.put()) : noDevice();
+    const HRESULT result =
+        device ? device->CreateTexture3D(&desc, nullptr, texture.put()) : noDevice();
     return checked(result, std::move(texture), "Failed to create 3D texture.");
 }
 
@@ -428,7 +430,8 @@ ComPtr<ID3D11BlendState> GraphicsDevice::createBlendState(const D3D11_BLEND_DESC
 ComPtr<ID3D11DepthStencilState>
 GraphicsDevice::createDepthStencilState(const D3D11_DEPTH_STENCIL_DESC& desc) {
     ComPtr<ID3D11DepthStencilState> state;
-    const HRESULT result = device ? device->CreateDepthStencilState(&desc, state.put()) : noDevice();
+    const HRESULT result =
+        device ? device->CreateDepthStencilState(&desc, state.put()) : noDevice();
     return checked(result, std::move(state),
                    "Failed to create depth-stencil state with provided description.");
 }

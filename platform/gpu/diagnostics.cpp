@@ -29,8 +29,8 @@ std::vector<std::string> debugMessages;
 
 std::string describe(GLenum source, GLenum type, GLuint id, const GLchar* text, GLsizei length) {
     std::ostringstream message;
-    message << "OpenGL source 0x" << std::hex << source << " type 0x" << type << " id "
-            << std::dec << id << ": ";
+    message << "OpenGL source 0x" << std::hex << source << " type 0x" << type << " id " << std::dec
+            << id << ": ";
     message.write(text, length >= 0 ? length : static_cast<std::streamsize>(std::strlen(text)));
     return message.str();
 }

@@ -51,7 +51,9 @@ public:
         return *this;
     }
 
-    HRESULT result() const { return problem.empty() ? S_OK : fail(E_INVALIDARG, object, ": ", problem); }
+    HRESULT result() const {
+        return problem.empty() ? S_OK : fail(E_INVALIDARG, object, ": ", problem);
+    }
 
 private:
     const char* object;
@@ -81,7 +83,9 @@ HRESULT validateBlend(const D3D11_BLEND_DESC& desc) {
 
 void requireStencilFace(FieldCheck& check, const std::string& face,
                         const D3D11_DEPTH_STENCILOP_DESC& op) {
-    check.require(isStencilOp(op.StencilFailOp), face + ".StencilFailOp", op.StencilFailOp, oneToEight)
+    check
+        .require(isStencilOp(op.StencilFailOp), face + ".StencilFailOp", op.StencilFailOp,
+                 oneToEight)
         .require(isStencilOp(op.StencilDepthFailOp), face + ".StencilDepthFailOp",
                  op.StencilDepthFailOp, oneToEight)
         .require(isStencilOp(op.StencilPassOp), face + ".StencilPassOp", op.StencilPassOp,
@@ -91,8 +95,9 @@ void requireStencilFace(FieldCheck& check, const std::string& face,
 
 HRESULT validateDepthStencil(const D3D11_DEPTH_STENCIL_DESC& desc) {
     FieldCheck check("DepthStencilState");
-    check.require(desc.DepthWriteMask <= D3D11_DEPTH_WRITE_MASK_ALL, "DepthWriteMask",
-                  desc.DepthWriteMask, "0 or 1")
+    check
+        .require(desc.DepthWriteMask <= D3D11_DEPTH_WRITE_MASK_ALL, "DepthWriteMask",
+                 desc.DepthWriteMask, "0 or 1")
         .require(isComparison(desc.DepthFunc), "DepthFunc", desc.DepthFunc, oneToEight);
     requireStencilFace(check, "FrontFace", desc.FrontFace);
     requireStencilFace(check, "BackFace", desc.BackFace);
@@ -257,7 +262,8 @@ HRESULT resolveElements(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
         attribute.offset = element.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT
                                ? nextOffset[element.InputSlot]
                                : element.AlignedByteOffset;
-        nextOffset[element.InputSlot] = attribute.offset + formatInfo(element.Format)->bytesPerBlock;
+        nextOffset[element.InputSlot] =
+            attribute.offset + formatInfo(element.Format)->bytesPerBlock;
         attributes.push_back(attribute);
     }
     return S_OK;
@@ -530,8 +536,8 @@ HRESULT Device::createStageProgram(const void* bytecode, SIZE_T length, uint32_t
                     " bytes is not a SPIR-V module (", problem, ")");
     const auto wanted = static_cast<SpirvStage>(expectedStage);
     if (module.stage != wanted)
-        return fail(E_INVALIDARG, object, ": the module is ", stageName(module.stage),
-                    ", not ", stageName(wanted));
+        return fail(E_INVALIDARG, object, ": the module is ", stageName(module.stage), ", not ",
+                    stageName(wanted));
     GlScope scope(*group, GlScope::Create);
     if (!scope.ok())
         return noContext(object);

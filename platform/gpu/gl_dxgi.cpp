@@ -117,8 +117,8 @@ public:
         const UINT outputs =
             windowed ? static_cast<UINT>(std::max(0, SDL_GetNumVideoDisplays())) : 1u;
         if (index >= outputs)
-            return fail(DXGI_ERROR_NOT_FOUND, "Adapter::EnumOutputs: index ", index, " (",
-                        outputs, " outputs)");
+            return fail(DXGI_ERROR_NOT_FOUND, "Adapter::EnumOutputs: index ", index, " (", outputs,
+                        " outputs)");
         *output = new Output(windowed ? static_cast<int>(index) : -1);
         return S_OK;
     }
@@ -239,8 +239,8 @@ public:
         const bool wanted = state != FALSE;
         if (sdlWindow && wanted != fullscreen &&
             SDL_SetWindowFullscreen(sdlWindow, wanted ? SDL_WINDOW_FULLSCREEN : 0) != 0)
-            return fail(DXGI_ERROR_NOT_CURRENTLY_AVAILABLE, "SwapChain::SetFullscreenState: ",
-                        SDL_GetError());
+            return fail(DXGI_ERROR_NOT_CURRENTLY_AVAILABLE,
+                        "SwapChain::SetFullscreenState: ", SDL_GetError());
         fullscreen = wanted;
         desc.Windowed = wanted ? FALSE : TRUE;
         return S_OK;
@@ -302,8 +302,10 @@ public:
         constexpr const char* object = "SwapChain";
         if (!device || !desc || !swapChain || !desc->OutputWindow)
             return fail(DXGI_ERROR_INVALID_CALL, object, ": no ",
-                        !device ? "device" : !desc ? "description" : !swapChain ? "swap chain pointer"
-                                                                                : "OutputWindow");
+                        !device      ? "device"
+                        : !desc      ? "description"
+                        : !swapChain ? "swap chain pointer"
+                                     : "OutputWindow");
         auto& gpu = *static_cast<Device*>(device);
         const bool toWindow = desc->OutputWindow->sdlWindow() != nullptr;
         if (desc->BufferCount == 0 || desc->BufferCount > 16)

@@ -55,7 +55,8 @@ HRESULT validateUsage(const char* object, D3D11_USAGE usage, UINT cpuAccess, UIN
     case D3D11_USAGE_IMMUTABLE:
         if (cpuAccess != 0)
             return invalid("must be 0");
-        return hasData ? S_OK : fail(E_INVALIDARG, object, ": Usage immutable without initial data");
+        return hasData ? S_OK
+                       : fail(E_INVALIDARG, object, ": Usage immutable without initial data");
     case D3D11_USAGE_DYNAMIC:
         return cpuAccess == D3D11_CPU_ACCESS_WRITE ? S_OK : invalid("must be write, 0x10000");
     case D3D11_USAGE_STAGING:
@@ -198,8 +199,8 @@ HRESULT validateTexture(TextureRequest& request, bool hasData) {
     if (request.mipLevels > fullChain)
         return fail(E_INVALIDARG, request.object, ": MipLevels ", request.mipLevels,
                     " (must be 0..", fullChain, " for this size)");
-    const HRESULT usage = validateUsage(request.object, request.usage, request.cpuAccess,
-                                        request.bindFlags, hasData);
+    const HRESULT usage =
+        validateUsage(request.object, request.usage, request.cpuAccess, request.bindFlags, hasData);
     if (FAILED(usage))
         return usage;
     // Mapped writes into textures are not offered; textures take their contents at creation.
@@ -699,8 +700,8 @@ HRESULT renderTargetRange(const TextureStorage& storage, D3D11_RENDER_TARGET_VIE
     if (const HRESULT result = checkMip(rtvObject, "MipSlice", range.firstMip, storage.mipLevels);
         FAILED(result))
         return result;
-    return checkRange(rtvObject, "FirstArraySlice", range.firstLayer, "ArraySize",
-                      range.layerCount, storage.arraySize, "array slices");
+    return checkRange(rtvObject, "FirstArraySlice", range.firstLayer, "ArraySize", range.layerCount,
+                      storage.arraySize, "array slices");
 }
 
 D3D11_DEPTH_STENCIL_VIEW_DESC defaultDepthStencilDesc(const TextureStorage& storage,
@@ -733,8 +734,8 @@ HRESULT depthStencilRange(const TextureStorage& storage, const D3D11_DEPTH_STENC
     if (const HRESULT result = checkMip(dsvObject, "MipSlice", range.firstMip, storage.mipLevels);
         FAILED(result))
         return result;
-    return checkRange(dsvObject, "FirstArraySlice", range.firstLayer, "ArraySize",
-                      range.layerCount, storage.arraySize, "array slices");
+    return checkRange(dsvObject, "FirstArraySlice", range.firstLayer, "ArraySize", range.layerCount,
+                      storage.arraySize, "array slices");
 }
 
 D3D11_SHADER_RESOURCE_VIEW_DESC defaultShaderResourceDesc(const TextureStorage& storage,
@@ -812,14 +813,14 @@ HRESULT shaderResourceRange(const TextureStorage& storage, D3D11_SHADER_RESOURCE
         range = {v.MostDetailedMip, v.MipLevels, 0, 1, GL_TEXTURE_3D};
         if (!threeD)
             return wrongDimension(srvObject, desc.ViewDimension, onlyThreeD);
-        return checkRange(srvObject, "MostDetailedMip", range.firstMip, "MipLevels",
-                          range.mipCount, mips, "mips");
+        return checkRange(srvObject, "MostDetailedMip", range.firstMip, "MipLevels", range.mipCount,
+                          mips, "mips");
     }
     default:
         return wrongDimension(srvObject, desc.ViewDimension, "must be 4, 5, 8, 9 or 10");
     }
-    if (const HRESULT result = checkRange(srvObject, "MostDetailedMip", range.firstMip,
-                                          "MipLevels", range.mipCount, mips, "mips");
+    if (const HRESULT result = checkRange(srvObject, "MostDetailedMip", range.firstMip, "MipLevels",
+                                          range.mipCount, mips, "mips");
         FAILED(result))
         return result;
     return checkRange(srvObject, "first array slice", range.firstLayer, "slice count",

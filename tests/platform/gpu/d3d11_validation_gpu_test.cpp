@@ -52,8 +52,7 @@ TEST_F(ValidationTest, InvalidTextureDescriptionsFailNamingTheField) {
         {"zero height", [](auto& d) { d.Height = 0; }, "Height 0 (must be 1..16384)"},
         {"zero array size", [](auto& d) { d.ArraySize = 0; }, "ArraySize 0 (must be 1..2048)"},
         {"too wide", [](auto& d) { d.Width = 16385; }, "Width 16385 (must be 1..16384)"},
-        {"more mips than the chain", [](auto& d) { d.MipLevels = 6; },
-         "MipLevels 6 (must be 0..5"},
+        {"more mips than the chain", [](auto& d) { d.MipLevels = 6; }, "MipLevels 6 (must be 0..5"},
         {"unknown format", [](auto& d) { d.Format = DXGI_FORMAT_UNKNOWN; },
          "Format 0 is not a texture format"},
         {"format without a number here", [](auto& d) { d.Format = static_cast<DXGI_FORMAT>(100); },
@@ -103,16 +102,15 @@ TEST_F(ValidationTest, InvalidTextureDescriptionsFailNamingTheField) {
              d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
          },
          "BindFlags 0x28 with Usage staging (must be 0)"},
-        {"default usage with CPU access",
-         [](auto& d) { d.CPUAccessFlags = D3D11_CPU_ACCESS_READ; },
+        {"default usage with CPU access", [](auto& d) { d.CPUAccessFlags = D3D11_CPU_ACCESS_READ; },
          "CPUAccessFlags 0x20000 with Usage 0, default (must be 0)"},
     };
     for (const Case& c : cases) {
         D3D11_TEXTURE2D_DESC desc = texture(16, 8, DXGI_FORMAT_R8G8B8A8_UNORM, rtSrv);
         c.change(desc);
         ComPtr<ID3D11Texture2D> created;
-        EXPECT_TRUE(failedBecause(device()->CreateTexture2D(&desc, nullptr, created.put()),
-                                  c.reason))
+        EXPECT_TRUE(
+            failedBecause(device()->CreateTexture2D(&desc, nullptr, created.put()), c.reason))
             << c.what;
         EXPECT_FALSE(created) << c.what;
     }
@@ -332,9 +330,9 @@ TEST_F(ValidationTest, InputLayoutsMustFeedEveryShaderInput) {
               S_OK);
     EXPECT_TRUE(failedBecause(create({element("TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0)}),
                               "no element feeds the shader input at location 0 (POSITION0)"));
-    EXPECT_TRUE(
-        failedBecause(create({element("POSITION", 0, DXGI_FORMAT_R32G32B32_UINT, 0)}),
-                      "location 0 (POSITION0) reads floats but its element's format gives integers"));
+    EXPECT_TRUE(failedBecause(
+        create({element("POSITION", 0, DXGI_FORMAT_R32G32B32_UINT, 0)}),
+        "location 0 (POSITION0) reads floats but its element's format gives integers"));
     EXPECT_TRUE(failedBecause(create({element("POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0),
                                       element("SHININESS", 0, DXGI_FORMAT_R32_FLOAT, 12)}),
                               "element 1 (SHININESS0) has a semantic no shader input is bound to"));
