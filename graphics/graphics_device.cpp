@@ -255,7 +255,7 @@ std::string GraphicsDevice::nextScreenshotPath() {
 void GraphicsDevice::captureScreenshot() {
     ComPtr<ID3D11Texture2D> backBuffer;
     if (!swapChain || FAILED(swapChain->GetBuffer(0, backBuffer.put()))) {
-        logFailure("Unable to get the back buffer of the swap chain for taking a screenshot.");
+        logError("Unable to get the back buffer of the swap chain for taking a screenshot.");
         return;
     }
     const std::string path = nextScreenshotPath();

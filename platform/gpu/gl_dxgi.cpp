@@ -117,8 +117,7 @@ public:
         const UINT outputs =
             windowed ? static_cast<UINT>(std::max(0, SDL_GetNumVideoDisplays())) : 1u;
         if (index >= outputs)
-            return fail(DXGI_ERROR_NOT_FOUND, "Adapter::EnumOutputs: index ", index, " (", outputs,
-                        " outputs)");
+            return DXGI_ERROR_NOT_FOUND; // the end of the enumeration, not a fault to explain
         *output = new Output(windowed ? static_cast<int>(index) : -1);
         return S_OK;
     }
@@ -282,8 +281,7 @@ public:
         if (!adapter)
             return fail(E_INVALIDARG, "Factory::EnumAdapters: no adapter pointer");
         if (index > 0)
-            return fail(DXGI_ERROR_NOT_FOUND, "Factory::EnumAdapters: index ", index,
-                        " (1 adapter)");
+            return DXGI_ERROR_NOT_FOUND; // the end of the enumeration, not a fault to explain
         *adapter = new Adapter(sdlVideoRunning());
         return S_OK;
     }
