@@ -3,6 +3,7 @@
 #include "graphics/input_layouts.h"
 #include "graphics/settings.h"
 #include "graphics/texture_cache.h"
+#include "platform/gpu/diagnostics.h"
 #include "platform/system/log.h"
 #include "platform/toolkit/screen_grab.h"
 #include "platform/window/window.h"
@@ -36,9 +37,20 @@ DXGI_MODE_DESC targetMode(uint32_t width, uint32_t height) {
     return mode;
 }
 
+// The system's own error line, then on the next line why the graphics layer refused.
+void logFailure(const char* message) {
+    logError(message);
+    if (const std::string reason = Platform::Gpu::takeFailureReason(); !reason.empty())
+        logError(reason);
+}
+
+HRESULT noDevice() {
+    return Platform::Gpu::fail(E_FAIL, "GraphicsDevice: no device; initialize has not succeeded");
+}
+
 template <class T> ComPtr<T> checked(HRESULT result, ComPtr<T> created, const char* message) {
     if (FAILED(result)) {
-        logError(message);
+        logFailure(message);
         return nullptr;
     }
     return created;
@@ -85,7 +97,7 @@ bool GraphicsDevice::initialize(Platform::Window& window, const Settings& settin
 
     ComPtr<IDXGIFactory> factory;
     if (FAILED(CreateDXGIFactory(factory.put()))) {
-        logError("Unable to create a DXGIFactory.");
+        logFailure("Unable to create a DXGIFactory.");
         return false;
     }
     if (!enumerateDisplays(*factory))
@@ -100,7 +112,7 @@ bool GraphicsDevice::initialize(Platform::Window& window, const Settings& settin
     if (FAILED(D3D11CreateDevice(adapters.front().get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0,
                                  &featureLevel, 1, D3D11_SDK_VERSION, createdDevice.put(), nullptr,
                                  immediateContext.put()))) {
-        logError("Unable to create the Direct3D 11 device and immediate context.");
+        logFailure("Unable to create the Direct3D 11 device and immediate context.");
         return false;
     }
     device = std::move(createdDevice);
@@ -127,12 +139,12 @@ bool GraphicsDevice::enumerateDisplays(IDXGIFactory& factory) {
                 break;
             UINT count = 0;
             if (FAILED(output->GetDisplayModeList(backBufferFormat, 0, &count, nullptr))) {
-                logError("Failed to get a count of compatible display modes.");
+                logFailure("Failed to get a count of compatible display modes.");
                 return false;
             }
             std::vector<DXGI_MODE_DESC> modes(count);
             if (FAILED(output->GetDisplayModeList(backBufferFormat, 0, &count, modes.data()))) {
-                logError("Failed to get a list of compatible display modes.");
+                logFailure("Failed to get a list of compatible display modes.");
                 return false;
             }
             displayModes[output.get()] = std::move(modes);
@@ -159,7 +171,7 @@ bool GraphicsDevice::createSwapChain(IDXGIFactory& factory, Platform::Window& wi
     desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
     desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
     if (FAILED(factory.CreateSwapChain(device.get(), &desc, swapChain.put()))) {
-        logError("Unable to create the swap chain.");
+        logFailure("Unable to create the swap chain.");
         return false;
     }
     // Full-screen switching is done by toggleFullScreen alone; a failure here is not fatal.
@@ -170,7 +182,7 @@ bool GraphicsDevice::createSwapChain(IDXGIFactory& factory, Platform::Window& wi
 bool GraphicsDevice::createBackBufferView() {
     ComPtr<ID3D11Texture2D> backBuffer;
     if (FAILED(swapChain->GetBuffer(0, backBuffer.put()))) {
-        logError("Unable to get the back buffer of the swap chain.");
+        logFailure("Unable to get the back buffer of the swap chain.");
         return false;
     }
     backBufferView = createRenderTargetView(backBuffer.get(), nullptr);
@@ -189,7 +201,7 @@ void GraphicsDevice::onResize(uint32_t width, uint32_t height) {
     backBufferView.reset();
     if (FAILED(swapChain->ResizeBuffers(3, width, height, backBufferFormat,
                                         DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH)))
-        logError("Unable to resize swap chain buffers.");
+        logFailure("Unable to resize swap chain buffers.");
     clientWidth = width;
     clientHeight = height;
     viewport = clientViewport(width, height);
@@ -202,20 +214,20 @@ void GraphicsDevice::toggleFullScreen(uint32_t width, uint32_t height) {
         return;
     const DXGI_MODE_DESC mode = targetMode(width, height);
     if (FAILED(swapChain->ResizeTarget(&mode)))
-        logError("Unable to resize targets.");
+        logFailure("Unable to resize targets.");
     if (windowed) {
         if (SUCCEEDED(swapChain->SetFullscreenState(TRUE, nullptr)))
             windowed = false;
         else
-            logError("Unable to go to fullscreen state.");
+            logFailure("Unable to go to fullscreen state.");
     } else {
         if (SUCCEEDED(swapChain->SetFullscreenState(FALSE, nullptr)))
             windowed = true;
         else
-            logError("Unable to go to windowed state.");
+            logFailure("Unable to go to windowed state.");
     }
     if (FAILED(swapChain->ResizeTarget(&mode)))
-        logError("Unable to resize targets.");
+        logFailure("Unable to resize targets.");
 }
 
 // The number moves on past names that already exist, so a screenshot of an earlier run is never
@@ -288,7 +300,7 @@ GraphicsDevice::createRenderTargetView(ID3D11Resource* resource,
                                        const D3D11_RENDER_TARGET_VIEW_DESC* desc) {
     ComPtr<ID3D11RenderTargetView> view;
     const HRESULT result =
-        device ? device->CreateRenderTargetView(resource, desc, view.put()) : E_FAIL;
+        device ? device->CreateRenderTargetView(resource, desc, view.put()) : noDevice();
     return checked(result, std::move(view), "Unable to create render target view.");
 }
 
@@ -297,7 +309,7 @@ GraphicsDevice::createDepthStencilView(ID3D11Resource* resource,
                                        const D3D11_DEPTH_STENCIL_VIEW_DESC* desc) {
     ComPtr<ID3D11DepthStencilView> view;
     const HRESULT result =
-        device ? device->CreateDepthStencilView(resource, desc, view.put()) : E_FAIL;
+        device ? device->CreateDepthStencilView(resource, desc, view.put()) : noDevice();
     return checked(result, std::move(view), "Unable to create depth stencil view.");
 }
 
@@ -306,7 +318,7 @@ GraphicsDevice::createShaderResourceView(ID3D11Resource* resource,
                                          const D3D11_SHADER_RESOURCE_VIEW_DESC* desc) {
     ComPtr<ID3D11ShaderResourceView> view;
     const HRESULT result =
-        device ? device->CreateShaderResourceView(resource, desc, view.put()) : E_FAIL;
+        device ? device->CreateShaderResourceView(resource, desc, view.put()) : noDevice();
     return checked(result, std::move(view), "Unable to create shader resource view.");
 }
 
@@ -318,7 +330,8 @@ ComPtr<ID3D11Buffer> createBuffer(ID3D11Device* device, const D3D11_BUFFER_DESC&
     data.pSysMem = initialData;
     ComPtr<ID3D11Buffer> buffer;
     const HRESULT result =
-        device ? device->CreateBuffer(&desc, initialData ? &data : nullptr, buffer.put()) : E_FAIL;
+        device ? device->CreateBuffer(&desc, initialData ? &data : nullptr, buffer.put())
+               : noDevice();
     return checked(result, std::move(buffer), message);
 }
 
@@ -361,13 +374,14 @@ ComPtr<ID3D11Texture2D> GraphicsDevice::createTexture2D(const D3D11_TEXTURE2D_DE
                                                         const D3D11_SUBRESOURCE_DATA* initialData) {
     ComPtr<ID3D11Texture2D> texture;
     const HRESULT result =
-        device ? device->CreateTexture2D(&desc, initialData, texture.put()) : E_FAIL;
+        device ? device->CreateTexture2D(&desc, initialData, texture.put()) : noDevice();
     return checked(result, std::move(texture), "Failed to create 2D texture.");
 }
 
 ComPtr<ID3D11Texture3D> GraphicsDevice::createTexture3D(const D3D11_TEXTURE3D_DESC& desc) {
     ComPtr<ID3D11Texture3D> texture;
-    const HRESULT result = device ? device->CreateTexture3D(&desc, nullptr, texture.put()) : E_FAIL;
+    const HRESULT result =
+        device ? device->CreateTexture3D(&desc, nullptr, texture.put()) : noDevice();
     return checked(result, std::move(texture), "Failed to create 3D texture.");
 }
 
@@ -377,7 +391,7 @@ GraphicsDevice::createInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, uint
     ComPtr<ID3D11InputLayout> layout;
     const HRESULT result = device ? device->CreateInputLayout(elements, elementCount, bytecode,
                                                               bytecodeLength, layout.put())
-                                  : E_FAIL;
+                                  : noDevice();
     return checked(result, std::move(layout),
                    "Unable to create input layout with provided description and shader bytecode.");
 }
@@ -387,7 +401,7 @@ ComPtr<ID3D11VertexShader> GraphicsDevice::createVertexShader(const void* byteco
     ComPtr<ID3D11VertexShader> shader;
     const HRESULT result =
         device ? device->CreateVertexShader(bytecode, bytecodeLength, nullptr, shader.put())
-               : E_FAIL;
+               : noDevice();
     return checked(result, std::move(shader), "Failed attempting to create vertex shader.");
 }
 
@@ -396,13 +410,13 @@ ComPtr<ID3D11PixelShader> GraphicsDevice::createPixelShader(const void* bytecode
     ComPtr<ID3D11PixelShader> shader;
     const HRESULT result =
         device ? device->CreatePixelShader(bytecode, bytecodeLength, nullptr, shader.put())
-               : E_FAIL;
+               : noDevice();
     return checked(result, std::move(shader), "Failed attempting to create pixel shader.");
 }
 
 ComPtr<ID3D11BlendState> GraphicsDevice::createBlendState(const D3D11_BLEND_DESC& desc) {
     ComPtr<ID3D11BlendState> state;
-    const HRESULT result = device ? device->CreateBlendState(&desc, state.put()) : E_FAIL;
+    const HRESULT result = device ? device->CreateBlendState(&desc, state.put()) : noDevice();
     return checked(result, std::move(state),
                    "Failed to create blend state with provided description.");
 }
@@ -410,7 +424,8 @@ ComPtr<ID3D11BlendState> GraphicsDevice::createBlendState(const D3D11_BLEND_DESC
 ComPtr<ID3D11DepthStencilState>
 GraphicsDevice::createDepthStencilState(const D3D11_DEPTH_STENCIL_DESC& desc) {
     ComPtr<ID3D11DepthStencilState> state;
-    const HRESULT result = device ? device->CreateDepthStencilState(&desc, state.put()) : E_FAIL;
+    const HRESULT result =
+        device ? device->CreateDepthStencilState(&desc, state.put()) : noDevice();
     return checked(result, std::move(state),
                    "Failed to create depth-stencil state with provided description.");
 }
@@ -418,14 +433,14 @@ GraphicsDevice::createDepthStencilState(const D3D11_DEPTH_STENCIL_DESC& desc) {
 ComPtr<ID3D11RasterizerState>
 GraphicsDevice::createRasterizerState(const D3D11_RASTERIZER_DESC& desc) {
     ComPtr<ID3D11RasterizerState> state;
-    const HRESULT result = device ? device->CreateRasterizerState(&desc, state.put()) : E_FAIL;
+    const HRESULT result = device ? device->CreateRasterizerState(&desc, state.put()) : noDevice();
     return checked(result, std::move(state),
                    "Failed to create rasterizer state with provided description.");
 }
 
 ComPtr<ID3D11SamplerState> GraphicsDevice::createSamplerState(const D3D11_SAMPLER_DESC& desc) {
     ComPtr<ID3D11SamplerState> state;
-    const HRESULT result = device ? device->CreateSamplerState(&desc, state.put()) : E_FAIL;
+    const HRESULT result = device ? device->CreateSamplerState(&desc, state.put()) : noDevice();
     return checked(result, std::move(state),
                    "Failed to create sampler state with provided description.");
 }

@@ -1,6 +1,7 @@
 // The device: state objects, shaders from SPIR-V, input layouts checked against the vertex
 // shader's inputs, and device creation.
 
+#include "platform/gpu/diagnostics.h"
 #include "platform/gpu/gl_immediate_context.h"
 #include "platform/gpu/gl_objects.h"
 #include "platform/gpu/spirv_reflection.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <strings.h>
 
 namespace Vantor::Platform::Gpu {
@@ -29,36 +32,89 @@ bool isAddress(UINT value) {
     return value >= 1 && value <= 5;
 }
 
-bool validTarget(const D3D11_RENDER_TARGET_BLEND_DESC& target) {
-    return isBlend(target.SrcBlend) && isBlend(target.DestBlend) && isBlendOp(target.BlendOp) &&
-           isBlend(target.SrcBlendAlpha) && isBlend(target.DestBlendAlpha) &&
-           isBlendOp(target.BlendOpAlpha) && target.RenderTargetWriteMask <= 0xF;
-}
+constexpr const char* blendRule = "1..11 or 14..19";
+constexpr const char* oneToFive = "1..5";
+constexpr const char* oneToEight = "1..8";
 
-bool validBlend(const D3D11_BLEND_DESC& desc) {
+// Checks the fields of one description in order and fails with the first that breaks its rule.
+class FieldCheck {
+public:
+    explicit FieldCheck(const char* object) : object(object) {}
+
+    template <class Value>
+    FieldCheck& require(bool valid, const std::string& field, Value value, const char* rule) {
+        if (!valid && problem.empty()) {
+            std::ostringstream text;
+            text << field << " " << value << " (must be " << rule << ")";
+            problem = text.str();
+        }
+        return *this;
+    }
+
+    HRESULT result() const {
+        return problem.empty() ? S_OK : fail(E_INVALIDARG, object, ": ", problem);
+    }
+
+private:
+    const char* object;
+    std::string problem;
+};
+
+HRESULT validateBlend(const D3D11_BLEND_DESC& desc) {
+    FieldCheck check("BlendState");
     const int targets = desc.IndependentBlendEnable ? 8 : 1;
     for (int i = 0; i < targets; ++i) {
-        if (!validTarget(desc.RenderTarget[i]))
-            return false;
+        const D3D11_RENDER_TARGET_BLEND_DESC& target = desc.RenderTarget[i];
+        const std::string at = "RenderTarget[" + std::to_string(i) + "].";
+        check.require(isBlend(target.SrcBlend), at + "SrcBlend", target.SrcBlend, blendRule)
+            .require(isBlend(target.DestBlend), at + "DestBlend", target.DestBlend, blendRule)
+            .require(isBlendOp(target.BlendOp), at + "BlendOp", target.BlendOp, oneToFive)
+            .require(isBlend(target.SrcBlendAlpha), at + "SrcBlendAlpha", target.SrcBlendAlpha,
+                     blendRule)
+            .require(isBlend(target.DestBlendAlpha), at + "DestBlendAlpha", target.DestBlendAlpha,
+                     blendRule)
+            .require(isBlendOp(target.BlendOpAlpha), at + "BlendOpAlpha", target.BlendOpAlpha,
+                     oneToFive)
+            .require(target.RenderTargetWriteMask <= 0xF, at + "RenderTargetWriteMask",
+                     unsigned{target.RenderTargetWriteMask}, "0..15");
     }
-    return true;
+    return check.result();
 }
 
-bool validStencilFace(const D3D11_DEPTH_STENCILOP_DESC& face) {
-    return isStencilOp(face.StencilFailOp) && isStencilOp(face.StencilDepthFailOp) &&
-           isStencilOp(face.StencilPassOp) && isComparison(face.StencilFunc);
+void requireStencilFace(FieldCheck& check, const std::string& face,
+                        const D3D11_DEPTH_STENCILOP_DESC& op) {
+    check
+        .require(isStencilOp(op.StencilFailOp), face + ".StencilFailOp", op.StencilFailOp,
+                 oneToEight)
+        .require(isStencilOp(op.StencilDepthFailOp), face + ".StencilDepthFailOp",
+                 op.StencilDepthFailOp, oneToEight)
+        .require(isStencilOp(op.StencilPassOp), face + ".StencilPassOp", op.StencilPassOp,
+                 oneToEight)
+        .require(isComparison(op.StencilFunc), face + ".StencilFunc", op.StencilFunc, oneToEight);
 }
 
-bool validDepthStencil(const D3D11_DEPTH_STENCIL_DESC& desc) {
-    return desc.DepthWriteMask <= D3D11_DEPTH_WRITE_MASK_ALL && isComparison(desc.DepthFunc) &&
-           validStencilFace(desc.FrontFace) && validStencilFace(desc.BackFace);
+HRESULT validateDepthStencil(const D3D11_DEPTH_STENCIL_DESC& desc) {
+    FieldCheck check("DepthStencilState");
+    check
+        .require(desc.DepthWriteMask <= D3D11_DEPTH_WRITE_MASK_ALL, "DepthWriteMask",
+                 desc.DepthWriteMask, "0 or 1")
+        .require(isComparison(desc.DepthFunc), "DepthFunc", desc.DepthFunc, oneToEight);
+    requireStencilFace(check, "FrontFace", desc.FrontFace);
+    requireStencilFace(check, "BackFace", desc.BackFace);
+    return check.result();
 }
 
-bool validRasterizer(const D3D11_RASTERIZER_DESC& desc) {
+HRESULT validateRasterizer(const D3D11_RASTERIZER_DESC& desc) {
     const bool fill = desc.FillMode == D3D11_FILL_SOLID || desc.FillMode == D3D11_FILL_WIREFRAME;
     const bool cull = desc.CullMode >= D3D11_CULL_NONE && desc.CullMode <= D3D11_CULL_BACK;
-    return fill && cull && !std::isnan(desc.DepthBiasClamp) &&
-           !std::isnan(desc.SlopeScaledDepthBias);
+    return FieldCheck("RasterizerState")
+        .require(fill, "FillMode", desc.FillMode, "2 or 3")
+        .require(cull, "CullMode", desc.CullMode, "1..3")
+        .require(!std::isnan(desc.DepthBiasClamp), "DepthBiasClamp", desc.DepthBiasClamp,
+                 "a number")
+        .require(!std::isnan(desc.SlopeScaledDepthBias), "SlopeScaledDepthBias",
+                 desc.SlopeScaledDepthBias, "a number")
+        .result();
 }
 
 bool validFilter(UINT filter) {
@@ -67,13 +123,24 @@ bool validFilter(UINT filter) {
     return (filter & ~0x95u) == 0;
 }
 
-bool validSampler(const D3D11_SAMPLER_DESC& desc) {
+HRESULT validateSampler(const D3D11_SAMPLER_DESC& desc) {
     const bool anisotropic = (desc.Filter & 0x40) != 0;
-    return validFilter(desc.Filter) && isAddress(desc.AddressU) && isAddress(desc.AddressV) &&
-           isAddress(desc.AddressW) && isComparison(desc.ComparisonFunc) &&
-           desc.MaxAnisotropy <= 16 && (!anisotropic || desc.MaxAnisotropy >= 1) &&
-           !std::isnan(desc.MinLOD) && !std::isnan(desc.MaxLOD) && desc.MinLOD <= desc.MaxLOD &&
-           !std::isnan(desc.MipLODBias);
+    return FieldCheck("SamplerState")
+        .require(validFilter(desc.Filter), "Filter", desc.Filter,
+                 "a combination of 0x1, 0x4, 0x10 and 0x80, or 0x55 or 0xD5")
+        .require(isAddress(desc.AddressU), "AddressU", desc.AddressU, oneToFive)
+        .require(isAddress(desc.AddressV), "AddressV", desc.AddressV, oneToFive)
+        .require(isAddress(desc.AddressW), "AddressW", desc.AddressW, oneToFive)
+        .require(isComparison(desc.ComparisonFunc), "ComparisonFunc", desc.ComparisonFunc,
+                 oneToEight)
+        .require(desc.MaxAnisotropy <= 16, "MaxAnisotropy", desc.MaxAnisotropy, "0..16")
+        .require(!anisotropic || desc.MaxAnisotropy >= 1, "MaxAnisotropy", desc.MaxAnisotropy,
+                 "1..16 with an anisotropic filter")
+        .require(!std::isnan(desc.MinLOD), "MinLOD", desc.MinLOD, "a number")
+        .require(!std::isnan(desc.MaxLOD), "MaxLOD", desc.MaxLOD, "a number")
+        .require(!(desc.MinLOD > desc.MaxLOD), "MinLOD", desc.MinLOD, "at most MaxLOD")
+        .require(!std::isnan(desc.MipLODBias), "MipLODBias", desc.MipLODBias, "a number")
+        .result();
 }
 
 GLenum addressMode(D3D11_TEXTURE_ADDRESS_MODE mode) {
@@ -145,48 +212,88 @@ bool locationOf(const D3D11_INPUT_ELEMENT_DESC& element, GLuint& location) {
     return false;
 }
 
+std::string semanticOf(const D3D11_INPUT_ELEMENT_DESC& element) {
+    return std::string(element.SemanticName ? element.SemanticName : "(null)") +
+           std::to_string(element.SemanticIndex);
+}
+
+HRESULT resolveElement(const D3D11_INPUT_ELEMENT_DESC& element, UINT i, uint32_t usedLocations,
+                       LayoutAttribute& attribute) {
+    const auto invalid = [&](const auto&... parts) {
+        return fail(E_INVALIDARG, "InputLayout: element ", i, " (", semanticOf(element), ") ",
+                    parts...);
+    };
+    const FormatInfo* format = formatInfo(element.Format);
+    if (!locationOf(element, attribute.location))
+        return invalid("has a semantic no shader input is bound to");
+    if (!format || !format->has(CapVertex))
+        return invalid("Format ", element.Format, " is not a vertex format");
+    if (element.InputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT)
+        return invalid("InputSlot ", element.InputSlot, " (must be 0..",
+                       D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT - 1, ")");
+    if (usedLocations & (1u << attribute.location))
+        return invalid("repeats a semantic of an earlier element");
+    if (element.InputSlotClass > D3D11_INPUT_PER_INSTANCE_DATA)
+        return invalid("InputSlotClass ", element.InputSlotClass, " (must be 0 or 1)");
+    const bool perInstance = element.InputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA;
+    if (!perInstance && element.InstanceDataStepRate != 0)
+        return invalid("InstanceDataStepRate ", element.InstanceDataStepRate,
+                       " (must be 0 for per-vertex data)");
+    attribute.components = format->components;
+    attribute.type = format->componentType;
+    attribute.normalized = format->normalized;
+    attribute.integer = format->has(CapInteger);
+    attribute.divisor = perInstance ? element.InstanceDataStepRate : 0;
+    return S_OK;
+}
+
 HRESULT resolveElements(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
                         std::vector<LayoutAttribute>& attributes) {
     UINT nextOffset[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
     uint32_t usedLocations = 0;
     for (UINT i = 0; i < count; ++i) {
         const D3D11_INPUT_ELEMENT_DESC& element = elements[i];
-        const FormatInfo* format = formatInfo(element.Format);
         LayoutAttribute attribute;
-        if (!locationOf(element, attribute.location) || !format || !format->has(CapVertex) ||
-            element.InputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT ||
-            (usedLocations & (1u << attribute.location)))
-            return E_INVALIDARG;
-        const bool perInstance = element.InputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA;
-        if (element.InputSlotClass > D3D11_INPUT_PER_INSTANCE_DATA ||
-            (!perInstance && element.InstanceDataStepRate != 0))
-            return E_INVALIDARG;
+        const HRESULT result = resolveElement(element, i, usedLocations, attribute);
+        if (FAILED(result))
+            return result;
         usedLocations |= 1u << attribute.location;
         attribute.slot = element.InputSlot;
         attribute.offset = element.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT
                                ? nextOffset[element.InputSlot]
                                : element.AlignedByteOffset;
-        nextOffset[element.InputSlot] = attribute.offset + format->bytesPerBlock;
-        attribute.components = format->components;
-        attribute.type = format->componentType;
-        attribute.normalized = format->normalized;
-        attribute.integer = format->has(CapInteger);
-        attribute.divisor = perInstance ? element.InstanceDataStepRate : 0;
+        nextOffset[element.InputSlot] =
+            attribute.offset + formatInfo(element.Format)->bytesPerBlock;
         attributes.push_back(attribute);
     }
     return S_OK;
 }
 
+std::string semanticAt(GLuint location) {
+    for (const SemanticLocation& entry : semanticLocations) {
+        if (entry.location == location)
+            return entry.name + std::to_string(entry.index);
+    }
+    return "no semantic";
+}
+
 // Every input the vertex shader declares must be fed, with a matching kind of number.
-bool layoutFeedsShader(const std::vector<LayoutAttribute>& attributes,
-                       const std::vector<SpirvInput>& inputs) {
+HRESULT checkLayoutFeedsShader(const std::vector<LayoutAttribute>& attributes,
+                               const std::vector<SpirvInput>& inputs) {
     for (const SpirvInput& input : inputs) {
         const auto fed = std::find_if(attributes.begin(), attributes.end(),
                                       [&](const auto& a) { return a.location == input.location; });
-        if (fed == attributes.end() || fed->integer != (input.scalar != SpirvScalar::Float))
-            return false;
+        const bool integerInput = input.scalar != SpirvScalar::Float;
+        if (fed == attributes.end())
+            return fail(E_INVALIDARG, "InputLayout: no element feeds the shader input at location ",
+                        input.location, " (", semanticAt(input.location), ")");
+        if (fed->integer != integerInput)
+            return fail(E_INVALIDARG, "InputLayout: the shader input at location ", input.location,
+                        " (", semanticAt(input.location), ") reads ",
+                        integerInput ? "integers" : "floats", " but its element's format gives ",
+                        fed->integer ? "integers" : "floats");
     }
-    return true;
+    return S_OK;
 }
 
 // The texture target a sampler type reads, or 0 for a type that is not a sampler.
@@ -312,11 +419,11 @@ ULONG Device::Release() {
 HRESULT Device::create(bool windowed, ComPtr<Device>& result) {
     std::shared_ptr<ShareGroup> group = ShareGroup::create(windowed);
     if (!group)
-        return DXGI_ERROR_UNSUPPORTED;
+        return DXGI_ERROR_UNSUPPORTED; // the share group has recorded why
     auto device = ComPtr<Device>::attach(new Device(group));
     device->context = new ImmediateContext(*device, group);
     if (!device->context->initialize())
-        return E_FAIL;
+        return fail(E_FAIL, "Device: the immediate context's OpenGL objects could not be made");
     result = device;
     return S_OK;
 }
@@ -326,9 +433,52 @@ void Device::GetImmediateContext(ID3D11DeviceContext** result) {
     *result = context;
 }
 
+namespace {
+
+HRESULT noDescription(const char* object) {
+    return fail(E_INVALIDARG, object, ": no description");
+}
+
+HRESULT noContext(const char* object) {
+    return fail(E_FAIL, object, ": no OpenGL context can be made current on this thread");
+}
+
+const char* stageName(SpirvStage stage) {
+    switch (stage) {
+    case SpirvStage::Vertex:
+        return "a vertex shader";
+    case SpirvStage::Fragment:
+        return "a pixel shader";
+    default:
+        return "a shader of another stage";
+    }
+}
+
+std::string shaderLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    return log.empty() ? "no log" : log;
+}
+
+std::string programLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(program, length, nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    return log.empty() ? "no log" : log;
+}
+
+} // namespace
+
 HRESULT Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) {
-    if (!desc || !validBlend(*desc))
-        return E_INVALIDARG;
+    if (!desc)
+        return noDescription("BlendState");
+    if (const HRESULT result = validateBlend(*desc); FAILED(result))
+        return result;
     if (!state)
         return S_FALSE;
     *state = new BlendState(*this, *desc);
@@ -337,8 +487,10 @@ HRESULT Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState*
 
 HRESULT Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
                                         ID3D11DepthStencilState** state) {
-    if (!desc || !validDepthStencil(*desc))
-        return E_INVALIDARG;
+    if (!desc)
+        return noDescription("DepthStencilState");
+    if (const HRESULT result = validateDepthStencil(*desc); FAILED(result))
+        return result;
     if (!state)
         return S_FALSE;
     *state = new DepthStencilState(*this, *desc);
@@ -347,8 +499,10 @@ HRESULT Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
 
 HRESULT Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
                                       ID3D11RasterizerState** state) {
-    if (!desc || !validRasterizer(*desc))
-        return E_INVALIDARG;
+    if (!desc)
+        return noDescription("RasterizerState");
+    if (const HRESULT result = validateRasterizer(*desc); FAILED(result))
+        return result;
     if (!state)
         return S_FALSE;
     *state = new RasterizerState(*this, *desc);
@@ -356,13 +510,15 @@ HRESULT Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
 }
 
 HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) {
-    if (!desc || !validSampler(*desc))
-        return E_INVALIDARG;
+    if (!desc)
+        return noDescription("SamplerState");
+    if (const HRESULT result = validateSampler(*desc); FAILED(result))
+        return result;
     if (!state)
         return S_FALSE;
     GlScope scope(*group, GlScope::Create);
     if (!scope.ok())
-        return E_FAIL;
+        return noContext("SamplerState");
     GLuint sampler = 0;
     glCreateSamplers(1, &sampler);
     configureSampler(sampler, *desc, group->maxAnisotropy);
@@ -372,13 +528,19 @@ HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11Sampler
 
 HRESULT Device::createStageProgram(const void* bytecode, SIZE_T length, uint32_t expectedStage,
                                    GLenum stage, StageProgram& result) {
+    const char* object = stage == GL_VERTEX_SHADER ? "VertexShader" : "PixelShader";
     SpirvModule module;
-    if (!reflectSpirv(bytecode, length, module) ||
-        module.stage != static_cast<SpirvStage>(expectedStage))
-        return E_INVALIDARG;
+    const char* problem = nullptr;
+    if (!reflectSpirv(bytecode, length, module, &problem))
+        return fail(E_INVALIDARG, object, ": bytecode of ", length,
+                    " bytes is not a SPIR-V module (", problem, ")");
+    const auto wanted = static_cast<SpirvStage>(expectedStage);
+    if (module.stage != wanted)
+        return fail(E_INVALIDARG, object, ": the module is ", stageName(module.stage), ", not ",
+                    stageName(wanted));
     GlScope scope(*group, GlScope::Create);
     if (!scope.ok())
-        return E_FAIL;
+        return noContext(object);
     const GLuint shader = glCreateShader(stage);
     glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V, bytecode,
                    static_cast<GLsizei>(length));
@@ -386,8 +548,9 @@ HRESULT Device::createStageProgram(const void* bytecode, SIZE_T length, uint32_t
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (!compiled) {
+        const std::string log = shaderLog(shader);
         glDeleteShader(shader);
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, object, ": the driver rejected the module: ", log);
     }
     const GLuint program = glCreateProgram();
     glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
@@ -398,8 +561,9 @@ HRESULT Device::createStageProgram(const void* bytecode, SIZE_T length, uint32_t
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (!linked) {
+        const std::string log = programLog(program);
         glDeleteProgram(program);
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, object, ": the driver could not link the module: ", log);
     }
     result.program = program;
     result.units = programUnits(program);
@@ -436,13 +600,21 @@ HRESULT Device::CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11Cla
 
 HRESULT Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
                                   const void* bytecode, SIZE_T length, ID3D11InputLayout** layout) {
+    if (!elements || count == 0)
+        return fail(E_INVALIDARG, "InputLayout: no elements");
     SpirvModule module;
+    const char* problem = nullptr;
+    if (!reflectSpirv(bytecode, length, module, &problem))
+        return fail(E_INVALIDARG, "InputLayout: bytecode of ", length,
+                    " bytes is not a SPIR-V module (", problem, ")");
+    if (module.stage != SpirvStage::Vertex)
+        return fail(E_INVALIDARG, "InputLayout: the bytecode is ", stageName(module.stage),
+                    ", not a vertex shader");
     std::vector<LayoutAttribute> attributes;
-    if (!elements || count == 0 || !reflectSpirv(bytecode, length, module) ||
-        module.stage != SpirvStage::Vertex ||
-        FAILED(resolveElements(elements, count, attributes)) ||
-        !layoutFeedsShader(attributes, module.inputs))
-        return E_INVALIDARG;
+    if (const HRESULT result = resolveElements(elements, count, attributes); FAILED(result))
+        return result;
+    if (const HRESULT result = checkLayoutFeedsShader(attributes, module.inputs); FAILED(result))
+        return result;
     if (!layout)
         return S_FALSE;
     *layout = new InputLayout(*this, std::move(attributes));
@@ -457,14 +629,21 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, voi
                           const D3D_FEATURE_LEVEL* featureLevels, UINT levelCount, UINT sdkVersion,
                           ID3D11Device** device, D3D_FEATURE_LEVEL* achievedLevel,
                           ID3D11DeviceContext** context) {
-    if (sdkVersion != D3D11_SDK_VERSION || software ||
-        (adapter && driverType != D3D_DRIVER_TYPE_UNKNOWN) ||
-        (!adapter && driverType == D3D_DRIVER_TYPE_UNKNOWN))
-        return E_INVALIDARG;
+    if (sdkVersion != D3D11_SDK_VERSION)
+        return fail(E_INVALIDARG, "Device: SDKVersion ", sdkVersion, " (must be ",
+                    D3D11_SDK_VERSION, ")");
+    if (software)
+        return fail(E_INVALIDARG, "Device: Software module given (must be null)");
+    if (adapter && driverType != D3D_DRIVER_TYPE_UNKNOWN)
+        return fail(E_INVALIDARG, "Device: DriverType ", driverType,
+                    " with an adapter (must be 0, unknown)");
+    if (!adapter && driverType == D3D_DRIVER_TYPE_UNKNOWN)
+        return fail(E_INVALIDARG, "Device: DriverType 0, unknown, without an adapter");
     if (featureLevels && levelCount > 0 &&
         std::find(featureLevels, featureLevels + levelCount, D3D_FEATURE_LEVEL_11_0) ==
             featureLevels + levelCount)
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, "Device: none of the ", levelCount,
+                    " feature levels is 11_0, the one offered");
     // The adapter stands for the driver reached through SDL's windows when SDL video runs.
     const bool windowed = (SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) != 0;
     ComPtr<Device> created;

@@ -1,6 +1,7 @@
 // The factory, the adapter and its outputs, and the swap chain. The back buffer is an offscreen
 // sRGB texture; presenting copies it to the SDL window (nothing to do without one).
 
+#include "platform/gpu/diagnostics.h"
 #include "platform/gpu/gl_immediate_context.h"
 #include "platform/gpu/gl_objects.h"
 #include "platform/window/window.h"
@@ -41,7 +42,7 @@ public:
 
     HRESULT GetDesc(DXGI_OUTPUT_DESC* desc) override {
         if (!desc)
-            return E_INVALIDARG;
+            return fail(E_INVALIDARG, "Output::GetDesc: no description to fill");
         *desc = {};
         SDL_Rect bounds{0, 0, int(headlessWidth), int(headlessHeight)};
         if (display >= 0) {
@@ -62,7 +63,7 @@ public:
     HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT, UINT* count,
                                DXGI_MODE_DESC* modes) override {
         if (!count)
-            return E_INVALIDARG;
+            return fail(E_INVALIDARG, "Output::GetDisplayModeList: no count");
         const std::vector<DXGI_MODE_DESC> available = listModes(format);
         if (!modes) {
             *count = static_cast<UINT>(available.size());
@@ -71,7 +72,10 @@ public:
         const UINT written = std::min(*count, static_cast<UINT>(available.size()));
         std::copy_n(available.begin(), written, modes);
         *count = written;
-        return written < available.size() ? DXGI_ERROR_MORE_DATA : S_OK;
+        if (written < available.size())
+            return fail(DXGI_ERROR_MORE_DATA, "Output::GetDisplayModeList: room for ", written,
+                        " of ", available.size(), " modes");
+        return S_OK;
     }
 
 private:
@@ -109,18 +113,18 @@ public:
 
     HRESULT EnumOutputs(UINT index, IDXGIOutput** output) override {
         if (!output)
-            return E_INVALIDARG;
+            return fail(E_INVALIDARG, "Adapter::EnumOutputs: no output pointer");
         const UINT outputs =
             windowed ? static_cast<UINT>(std::max(0, SDL_GetNumVideoDisplays())) : 1u;
         if (index >= outputs)
-            return DXGI_ERROR_NOT_FOUND;
+            return DXGI_ERROR_NOT_FOUND; // the end of the enumeration, not a fault to explain
         *output = new Output(windowed ? static_cast<int>(index) : -1);
         return S_OK;
     }
 
     HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) override {
         if (!desc)
-            return E_INVALIDARG;
+            return fail(E_INVALIDARG, "Adapter::GetDesc: no description to fill");
         *desc = {};
         desc->Description = windowed ? "OpenGL 4.5 (SDL window)" : "OpenGL 4.5 (surfaceless)";
         return S_OK;
@@ -158,8 +162,13 @@ public:
     }
 
     HRESULT GetBuffer(UINT buffer, ID3D11Texture2D** texture) override {
-        if (!texture || buffer != 0 || !backBuffer)
-            return DXGI_ERROR_INVALID_CALL;
+        if (!texture)
+            return fail(DXGI_ERROR_INVALID_CALL, "SwapChain::GetBuffer: no texture pointer");
+        if (buffer != 0)
+            return fail(DXGI_ERROR_INVALID_CALL, "SwapChain::GetBuffer: Buffer ", buffer,
+                        " (only buffer 0 can be reached)");
+        if (!backBuffer)
+            return fail(DXGI_ERROR_INVALID_CALL, "SwapChain::GetBuffer: no back buffer");
         *texture = ComPtr<Texture2D>(backBuffer).detach();
         return S_OK;
     }
@@ -168,9 +177,16 @@ public:
                           UINT flags) override {
         // Views and references of the old buffers must all be gone first.
         if (backBuffer && backBuffer->referenceCount() > 1)
-            return DXGI_ERROR_INVALID_CALL;
-        if (count > 16 || (format != DXGI_FORMAT_UNKNOWN && !presentable(format)))
-            return DXGI_ERROR_INVALID_CALL;
+            return fail(DXGI_ERROR_INVALID_CALL,
+                        "SwapChain::ResizeBuffers: the back buffer is still in use (references "
+                        "beyond the swap chain's: ",
+                        backBuffer->referenceCount() - 1, ")");
+        if (count > 16)
+            return fail(DXGI_ERROR_INVALID_CALL, "SwapChain::ResizeBuffers: BufferCount ", count,
+                        " (must be 0..16)");
+        if (format != DXGI_FORMAT_UNKNOWN && !presentable(format))
+            return fail(DXGI_ERROR_INVALID_CALL, "SwapChain::ResizeBuffers: Format ", format,
+                        " cannot be presented");
         if (width == 0 || height == 0) {
             const Rect client = desc.OutputWindow->clientRect();
             width = width ? width : UINT(std::max(1, client.right - client.left));
@@ -194,8 +210,11 @@ public:
     }
 
     HRESULT ResizeTarget(const DXGI_MODE_DESC* mode) override {
-        if (!mode || mode->Width == 0 || mode->Height == 0)
-            return DXGI_ERROR_INVALID_CALL;
+        if (!mode)
+            return fail(DXGI_ERROR_INVALID_CALL, "SwapChain::ResizeTarget: no mode");
+        if (mode->Width == 0 || mode->Height == 0)
+            return fail(DXGI_ERROR_INVALID_CALL, "SwapChain::ResizeTarget: Width ", mode->Width,
+                        ", Height ", mode->Height, " (must be at least 1)");
         const int width = static_cast<int>(mode->Width), height = static_cast<int>(mode->Height);
         if (!sdlWindow) {
             // Without a window, the resize reaches the application as a window's would.
@@ -207,7 +226,8 @@ public:
             const int display = std::max(0, SDL_GetWindowDisplayIndex(sdlWindow));
             if (!SDL_GetClosestDisplayMode(display, &wanted, &closest) ||
                 SDL_SetWindowDisplayMode(sdlWindow, &closest) != 0)
-                return DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
+                return fail(DXGI_ERROR_NOT_CURRENTLY_AVAILABLE, "SwapChain::ResizeTarget: no ",
+                            width, "x", height, " display mode (", SDL_GetError(), ")");
             return S_OK;
         }
         SDL_SetWindowSize(sdlWindow, width, height);
@@ -218,7 +238,8 @@ public:
         const bool wanted = state != FALSE;
         if (sdlWindow && wanted != fullscreen &&
             SDL_SetWindowFullscreen(sdlWindow, wanted ? SDL_WINDOW_FULLSCREEN : 0) != 0)
-            return DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
+            return fail(DXGI_ERROR_NOT_CURRENTLY_AVAILABLE,
+                        "SwapChain::SetFullscreenState: ", SDL_GetError());
         fullscreen = wanted;
         desc.Windowed = wanted ? FALSE : TRUE;
         return S_OK;
@@ -241,7 +262,7 @@ public:
 
     HRESULT GetDesc(DXGI_SWAP_CHAIN_DESC* result) override {
         if (!result)
-            return E_INVALIDARG;
+            return fail(E_INVALIDARG, "SwapChain::GetDesc: no description to fill");
         *result = desc;
         return S_OK;
     }
@@ -258,16 +279,17 @@ class Factory final : public IDXGIFactory {
 public:
     HRESULT EnumAdapters(UINT index, IDXGIAdapter** adapter) override {
         if (!adapter)
-            return E_INVALIDARG;
+            return fail(E_INVALIDARG, "Factory::EnumAdapters: no adapter pointer");
         if (index > 0)
-            return DXGI_ERROR_NOT_FOUND;
+            return DXGI_ERROR_NOT_FOUND; // the end of the enumeration, not a fault to explain
         *adapter = new Adapter(sdlVideoRunning());
         return S_OK;
     }
 
     HRESULT MakeWindowAssociation(HWND window, UINT flags) override {
         if (!window && flags != 0)
-            return DXGI_ERROR_INVALID_CALL;
+            return fail(DXGI_ERROR_INVALID_CALL, "Factory::MakeWindowAssociation: flags 0x",
+                        std::hex, flags, " without a window");
         associatedWindow = window;
         associationFlags = flags;
         return S_OK;
@@ -275,14 +297,27 @@ public:
 
     HRESULT CreateSwapChain(ID3D11Device* device, DXGI_SWAP_CHAIN_DESC* desc,
                             IDXGISwapChain** swapChain) override {
+        constexpr const char* object = "SwapChain";
         if (!device || !desc || !swapChain || !desc->OutputWindow)
-            return DXGI_ERROR_INVALID_CALL;
+            return fail(DXGI_ERROR_INVALID_CALL, object, ": no ",
+                        !device      ? "device"
+                        : !desc      ? "description"
+                        : !swapChain ? "swap chain pointer"
+                                     : "OutputWindow");
         auto& gpu = *static_cast<Device*>(device);
         const bool toWindow = desc->OutputWindow->sdlWindow() != nullptr;
-        if (desc->BufferCount == 0 || desc->BufferCount > 16 ||
-            !presentable(desc->BufferDesc.Format) || desc->SampleDesc.Count != 1 ||
-            (toWindow && !gpu.presentsToWindows()))
-            return DXGI_ERROR_INVALID_CALL;
+        if (desc->BufferCount == 0 || desc->BufferCount > 16)
+            return fail(DXGI_ERROR_INVALID_CALL, object, ": BufferCount ", desc->BufferCount,
+                        " (must be 1..16)");
+        if (!presentable(desc->BufferDesc.Format))
+            return fail(DXGI_ERROR_INVALID_CALL, object, ": BufferDesc.Format ",
+                        desc->BufferDesc.Format, " cannot be presented");
+        if (desc->SampleDesc.Count != 1)
+            return fail(DXGI_ERROR_INVALID_CALL, object, ": SampleDesc.Count ",
+                        desc->SampleDesc.Count, " (must be 1)");
+        if (toWindow && !gpu.presentsToWindows())
+            return fail(DXGI_ERROR_INVALID_CALL, object,
+                        ": a window to present to, but the device is surfaceless");
         DXGI_SWAP_CHAIN_DESC final = *desc;
         const Rect client = desc->OutputWindow->clientRect();
         if (final.BufferDesc.Width == 0)
@@ -307,7 +342,7 @@ private:
 
 HRESULT CreateDXGIFactory(IDXGIFactory** factory) {
     if (!factory)
-        return E_INVALIDARG;
+        return Vantor::Platform::Gpu::fail(E_INVALIDARG, "CreateDXGIFactory: no factory pointer");
     *factory = new Vantor::Platform::Gpu::Factory();
     return S_OK;
 }

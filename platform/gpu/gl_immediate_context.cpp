@@ -1,5 +1,7 @@
 #include "platform/gpu/gl_immediate_context.h"
 
+#include "platform/gpu/diagnostics.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -758,7 +760,10 @@ void ImmediateContext::applyTextureUnits(StageBindings& stage) {
 }
 
 bool ImmediateContext::prepareDraw() {
-    if (primitiveMode(topology) == GL_NONE || !bind())
+    // Without a render target or a depth view a draw writes nothing, as on the original
+    // interface; OpenGL would aim it at the default framebuffer instead, which the surfaceless
+    // display does not have (an error) and which is the window's own surface under SDL.
+    if (primitiveMode(topology) == GL_NONE || boundFramebuffer == 0 || !bind())
         return false;
     if (inputLayoutDirty) {
         applyInputLayout();
@@ -805,8 +810,11 @@ void ImmediateContext::DrawIndexedInstanced(UINT indexCount, UINT instanceCount,
 
 HRESULT ImmediateContext::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type,
                               UINT flags, D3D11_MAPPED_SUBRESOURCE* mapped) {
-    if (!resource || !mapped || flags > 0x100000)
-        return E_INVALIDARG;
+    if (!resource || !mapped)
+        return fail(E_INVALIDARG, "Map: ", resource ? "no mapped record" : "no resource");
+    if (flags > 0x100000)
+        return fail(E_INVALIDARG, "Map: MapFlags 0x", std::hex, flags,
+                    " (must be 0 or DO_NOT_WAIT, 0x100000)");
     if (Buffer* buffer = asBuffer(resource)) {
         const D3D11_BUFFER_DESC& desc = buffer->desc;
         const bool dynamicWrite =
@@ -815,20 +823,28 @@ HRESULT ImmediateContext::Map(ID3D11Resource* resource, UINT subresource, D3D11_
         const bool stagingAccess =
             desc.Usage == D3D11_USAGE_STAGING &&
             (type == D3D11_MAP_READ || type == D3D11_MAP_WRITE || type == D3D11_MAP_READ_WRITE);
-        if (subresource != 0 || (!dynamicWrite && !stagingAccess))
-            return E_INVALIDARG;
+        if (subresource != 0)
+            return fail(E_INVALIDARG, "Map: Subresource ", subresource, " of a buffer (must be 0)");
+        if (!dynamicWrite && !stagingAccess)
+            return fail(E_INVALIDARG, "Map: MapType ", type, " of a buffer with Usage ", desc.Usage,
+                        " (dynamic maps with 4 or 5, staging with 1..3)");
         *mapped = {buffer->cpuCopy.data(), desc.ByteWidth, desc.ByteWidth};
         return S_OK;
     }
     TextureStorage* storage = textureStorage(resource);
-    if (!storage || !storage->isStaging() || subresource >= storage->subresourceCount() ||
-        type == D3D11_MAP_WRITE_DISCARD || type == D3D11_MAP_WRITE_NO_OVERWRITE)
-        return E_INVALIDARG;
+    if (!storage || !storage->isStaging())
+        return fail(E_INVALIDARG, "Map: only staging textures can be mapped");
+    if (subresource >= storage->subresourceCount())
+        return fail(E_INVALIDARG, "Map: Subresource ", subresource, " (must be 0..",
+                    storage->subresourceCount() - 1, ")");
+    if (type == D3D11_MAP_WRITE_DISCARD || type == D3D11_MAP_WRITE_NO_OVERWRITE)
+        return fail(E_INVALIDARG, "Map: MapType ", type, " of a staging texture (must be 1..3)");
     const bool reads = type == D3D11_MAP_READ || type == D3D11_MAP_READ_WRITE;
     const bool writes = type != D3D11_MAP_READ;
     if ((reads && !(storage->cpuAccessFlags & D3D11_CPU_ACCESS_READ)) ||
         (writes && !(storage->cpuAccessFlags & D3D11_CPU_ACCESS_WRITE)))
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, "Map: MapType ", type, " of a texture with CPUAccessFlags 0x",
+                    std::hex, storage->cpuAccessFlags, " (the access was not asked for)");
     const UINT mip = subresource % storage->mipLevels;
     const UINT rowPitch = storage->format->rowPitch(storage->mipWidth(mip));
     const UINT depthPitch =

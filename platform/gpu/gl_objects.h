@@ -8,12 +8,34 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Vantor::Platform::Gpu {
 
 class Device;
 class ImmediateContext;
+
+// Brackets OpenGL calls whose errors the layer expects and answers with a failure result (storage
+// the driver cannot allocate, a view it refuses): the driver's message during the probe belongs
+// to the probe, for the failure reason, and is not reported as a fault of the caller.
+class GlErrorProbe {
+public:
+    GlErrorProbe();
+    ~GlErrorProbe();
+    GlErrorProbe(const GlErrorProbe&) = delete;
+    GlErrorProbe& operator=(const GlErrorProbe&) = delete;
+
+    // The first OpenGL error recorded on this thread, clearing it (GL_NO_ERROR for none).
+    GLenum error();
+    // The driver's first high-severity message during the probe; empty without a debug context.
+    const std::string& message() const { return driverMessage; }
+    void noteMessage(std::string message);
+
+private:
+    GlErrorProbe* outer;
+    std::string driverMessage;
+};
 
 // What every object of a device shares: the contexts its OpenGL names belong to, which it keeps
 // alive. It does not keep the device alive: the immediate context holds what is bound to it, so

@@ -1,6 +1,7 @@
 // Buffers, textures and their views: validation of the descriptions the way the original
 // interface validates them, and their OpenGL storage.
 
+#include "platform/gpu/diagnostics.h"
 #include "platform/gpu/gl_immediate_context.h"
 #include "platform/gpu/gl_objects.h"
 
@@ -28,40 +29,75 @@ uint32_t familyCaps(const FormatInfo& format) {
     return caps;
 }
 
-HRESULT validateUsage(D3D11_USAGE usage, UINT cpuAccess, UINT bindFlags, bool hasData) {
+const char* usageName(D3D11_USAGE usage) {
     switch (usage) {
     case D3D11_USAGE_DEFAULT:
-        return cpuAccess == 0 ? S_OK : E_INVALIDARG;
+        return "default";
     case D3D11_USAGE_IMMUTABLE:
-        return cpuAccess == 0 && hasData ? S_OK : E_INVALIDARG;
+        return "immutable";
     case D3D11_USAGE_DYNAMIC:
-        return cpuAccess == D3D11_CPU_ACCESS_WRITE ? S_OK : E_INVALIDARG;
+        return "dynamic";
     case D3D11_USAGE_STAGING:
-        return bindFlags == 0 && cpuAccess != 0 ? S_OK : E_INVALIDARG;
+        return "staging";
     }
-    return E_INVALIDARG;
+    return "unknown";
+}
+
+HRESULT validateUsage(const char* object, D3D11_USAGE usage, UINT cpuAccess, UINT bindFlags,
+                      bool hasData) {
+    const auto invalid = [&](const char* rule) {
+        return fail(E_INVALIDARG, object, ": CPUAccessFlags 0x", std::hex, cpuAccess, std::dec,
+                    " with Usage ", usage, ", ", usageName(usage), " (", rule, ")");
+    };
+    switch (usage) {
+    case D3D11_USAGE_DEFAULT:
+        return cpuAccess == 0 ? S_OK : invalid("must be 0");
+    case D3D11_USAGE_IMMUTABLE:
+        if (cpuAccess != 0)
+            return invalid("must be 0");
+        return hasData ? S_OK
+                       : fail(E_INVALIDARG, object, ": Usage immutable without initial data");
+    case D3D11_USAGE_DYNAMIC:
+        return cpuAccess == D3D11_CPU_ACCESS_WRITE ? S_OK : invalid("must be write, 0x10000");
+    case D3D11_USAGE_STAGING:
+        if (cpuAccess == 0)
+            return invalid("must be read, write or both");
+        return bindFlags == 0 ? S_OK
+                              : fail(E_INVALIDARG, object, ": BindFlags 0x", std::hex, bindFlags,
+                                     " with Usage staging (must be 0)");
+    }
+    return fail(E_INVALIDARG, object, ": Usage ", usage, " (must be 0..3)");
 }
 
 HRESULT validateBuffer(const D3D11_BUFFER_DESC& desc, const D3D11_SUBRESOURCE_DATA* data) {
     constexpr UINT knownBinds = D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_INDEX_BUFFER |
                                 D3D11_BIND_CONSTANT_BUFFER | D3D11_BIND_SHADER_RESOURCE;
-    if (desc.ByteWidth == 0 || (desc.BindFlags & ~knownBinds) != 0)
-        return E_INVALIDARG;
+    if (desc.ByteWidth == 0)
+        return fail(E_INVALIDARG, "Buffer: ByteWidth 0 (must be at least 1)");
+    if ((desc.BindFlags & ~knownBinds) != 0)
+        return fail(E_INVALIDARG, "Buffer: BindFlags 0x", std::hex, desc.BindFlags,
+                    " (may combine 0x1, 0x2, 0x4 and 0x8)");
     if (data && !data->pSysMem)
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, "Buffer: initial data without pSysMem");
     if (desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER) {
-        const bool alone = desc.BindFlags == D3D11_BIND_CONSTANT_BUFFER;
-        const bool sized = desc.ByteWidth % 16 == 0 &&
-                           desc.ByteWidth <= D3D11_REQ_CONSTANT_BUFFER_ELEMENT_COUNT * 16;
-        if (!alone || !sized)
-            return E_INVALIDARG;
+        constexpr UINT largest = D3D11_REQ_CONSTANT_BUFFER_ELEMENT_COUNT * 16;
+        if (desc.BindFlags != D3D11_BIND_CONSTANT_BUFFER)
+            return fail(E_INVALIDARG, "Buffer: BindFlags 0x", std::hex, desc.BindFlags,
+                        " (a constant buffer binds as nothing else)");
+        if (desc.ByteWidth % 16 != 0 || desc.ByteWidth > largest)
+            return fail(E_INVALIDARG, "Buffer: ByteWidth ", desc.ByteWidth,
+                        " of a constant buffer (must be a multiple of 16 up to ", largest, ")");
     }
     if (desc.Usage == D3D11_USAGE_DYNAMIC && (desc.BindFlags & D3D11_BIND_SHADER_RESOURCE))
-        return E_INVALIDARG;
-    return validateUsage(desc.Usage, desc.CPUAccessFlags, desc.BindFlags, data != nullptr);
+        return fail(E_INVALIDARG, "Buffer: BindFlags 0x", std::hex, desc.BindFlags,
+                    " with Usage dynamic (shader resource buffers cannot be dynamic)");
+    return validateUsage("Buffer", desc.Usage, desc.CPUAccessFlags, desc.BindFlags,
+                         data != nullptr);
 }
 
 struct TextureRequest {
+    const char* object = "Texture2D";
+    DXGI_FORMAT formatNumber = DXGI_FORMAT_UNKNOWN;
     const FormatInfo* format = nullptr;
     UINT width = 0, height = 0, depth = 1, mipLevels = 0, arraySize = 1;
     UINT bindFlags = 0, cpuAccess = 0, miscFlags = 0;
@@ -74,21 +110,32 @@ HRESULT validateBindFlags(const TextureRequest& request) {
         D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL;
     const FormatInfo& format = *request.format;
     const UINT binds = request.bindFlags;
+    const auto invalid = [&](const char* rule) {
+        return fail(E_INVALIDARG, request.object, ": BindFlags 0x", std::hex, binds, std::dec,
+                    " with Format ", request.formatNumber, " (", rule, ")");
+    };
     if ((binds & ~textureBinds) != 0)
-        return E_INVALIDARG;
+        return invalid("a texture binds as shader resource 0x8, render target 0x20 or depth "
+                       "stencil 0x40 only");
     const uint32_t caps = format.has(CapTypeless) ? familyCaps(format) : format.caps;
     const bool renderTarget = (binds & D3D11_BIND_RENDER_TARGET) != 0;
     const bool depth = (binds & D3D11_BIND_DEPTH_STENCIL) != 0;
     const bool shaderResource = (binds & D3D11_BIND_SHADER_RESOURCE) != 0;
-    if (renderTarget && (depth || !(caps & CapRenderTarget)))
-        return E_INVALIDARG;
-    if (depth && (!(caps & CapDepth) || request.threeD))
-        return E_INVALIDARG;
+    if (renderTarget && depth)
+        return invalid("render target and depth stencil exclude each other");
+    if (renderTarget && !(caps & CapRenderTarget))
+        return invalid("the format cannot be rendered to");
+    if (depth && !(caps & CapDepth))
+        return invalid("the format holds no depth");
+    if (depth && request.threeD)
+        return invalid("a 3D texture cannot be a depth stencil");
     // A typed depth format cannot be read; the texture must be typeless to be.
-    if (shaderResource && (format.has(CapDepth) || !(caps & CapSample)))
-        return E_INVALIDARG;
+    if (shaderResource && format.has(CapDepth))
+        return invalid("a typed depth format cannot be read by shaders; use its typeless family");
+    if (shaderResource && !(caps & CapSample))
+        return invalid("the format cannot be read by shaders");
     if (format.has(CapDepth) && !depth)
-        return E_INVALIDARG;
+        return invalid("a depth format must bind as depth stencil");
     return S_OK;
 }
 
@@ -97,46 +144,75 @@ HRESULT validateMiscFlags(const TextureRequest& request) {
                                D3D11_RESOURCE_MISC_TEXTURECUBE;
     const UINT misc = request.miscFlags;
     if ((misc & ~knownMisc) != 0)
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, request.object, ": MiscFlags 0x", std::hex, misc,
+                    " (may combine 0x1, 0x2 and 0x4)");
     if (misc & D3D11_RESOURCE_MISC_GENERATE_MIPS) {
         constexpr UINT needed = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
         if ((request.bindFlags & needed) != needed)
-            return E_INVALIDARG;
+            return fail(E_INVALIDARG, request.object, ": MiscFlags GENERATE_MIPS with BindFlags 0x",
+                        std::hex, request.bindFlags, " (needs render target and shader resource)");
     }
     if (misc & D3D11_RESOURCE_MISC_TEXTURECUBE) {
-        if (request.threeD || request.arraySize % 6 != 0 || request.width != request.height)
-            return E_INVALIDARG;
+        const auto invalid = [&](const auto&... parts) {
+            return fail(E_INVALIDARG, request.object, ": MiscFlags TEXTURECUBE ", parts...);
+        };
+        if (request.threeD)
+            return invalid("on a 3D texture");
+        if (request.arraySize % 6 != 0)
+            return invalid("with ArraySize ", request.arraySize, " (must be a multiple of 6)");
+        if (request.width != request.height)
+            return invalid("with Width ", request.width, " and Height ", request.height,
+                           " (must be equal)");
     }
     return S_OK;
+}
+
+HRESULT validateSize(const TextureRequest& request) {
+    const UINT sizeLimit = request.threeD ? D3D11_REQ_TEXTURE3D_U_V_OR_W_DIMENSION
+                                          : D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+    const auto check = [&](const char* field, UINT value, UINT limit) {
+        if (value >= 1 && value <= limit)
+            return S_OK;
+        return fail(E_INVALIDARG, request.object, ": ", field, " ", value, " (must be 1..", limit,
+                    ")");
+    };
+    if (const HRESULT result = check("Width", request.width, sizeLimit); FAILED(result))
+        return result;
+    if (const HRESULT result = check("Height", request.height, sizeLimit); FAILED(result))
+        return result;
+    if (request.threeD)
+        return check("Depth", request.depth, sizeLimit);
+    return check("ArraySize", request.arraySize, D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION);
 }
 
 HRESULT validateTexture(TextureRequest& request, bool hasData) {
     const FormatInfo* format = request.format;
     if (!format || !format->has(CapTexture))
-        return E_INVALIDARG;
-    const UINT sizeLimit = request.threeD ? D3D11_REQ_TEXTURE3D_U_V_OR_W_DIMENSION
-                                          : D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
-    const auto inRange = [](UINT value, UINT limit) { return value >= 1 && value <= limit; };
-    if (!inRange(request.width, sizeLimit) || !inRange(request.height, sizeLimit) ||
-        !inRange(request.depth, sizeLimit) ||
-        !inRange(request.arraySize, D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION))
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, request.object, ": Format ", request.formatNumber,
+                    " is not a texture format here");
+    if (const HRESULT result = validateSize(request); FAILED(result))
+        return result;
     const UINT fullChain =
         fullMipChain(request.width, request.height, request.threeD ? request.depth : 1);
     if (request.mipLevels == 0)
         request.mipLevels = fullChain;
     if (request.mipLevels > fullChain)
-        return E_INVALIDARG;
-    if (FAILED(validateUsage(request.usage, request.cpuAccess, request.bindFlags, hasData)))
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, request.object, ": MipLevels ", request.mipLevels,
+                    " (must be 0..", fullChain, " for this size)");
+    const HRESULT usage =
+        validateUsage(request.object, request.usage, request.cpuAccess, request.bindFlags, hasData);
+    if (FAILED(usage))
+        return usage;
     // Mapped writes into textures are not offered; textures take their contents at creation.
     if (request.usage == D3D11_USAGE_DYNAMIC)
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, request.object,
+                    ": Usage dynamic (textures take their contents at creation)");
     if (request.usage == D3D11_USAGE_IMMUTABLE && request.bindFlags != D3D11_BIND_SHADER_RESOURCE)
-        return E_INVALIDARG;
-    if (FAILED(validateBindFlags(request)) || FAILED(validateMiscFlags(request)))
-        return E_INVALIDARG;
-    return S_OK;
+        return fail(E_INVALIDARG, request.object, ": BindFlags 0x", std::hex, request.bindFlags,
+                    " with Usage immutable (must be shader resource, 0x8)");
+    if (const HRESULT result = validateBindFlags(request); FAILED(result))
+        return result;
+    return validateMiscFlags(request);
 }
 
 GLenum textureTarget(const TextureRequest& request) {
@@ -236,11 +312,20 @@ void uploadSubresource(TextureStorage& storage, UINT mip, UINT layer, const void
 
 namespace {
 
-bool allocateTexture(TextureStorage& storage) {
+// The driver's answer when it cannot give the storage asked for (out of memory, a size beyond
+// its own limits) becomes the failure's reason.
+HRESULT storageRefused(const char* object, GlErrorProbe& probe, GLenum error) {
+    return fail(E_OUTOFMEMORY, object, ": the driver refused the storage (OpenGL error 0x",
+                std::hex, error, std::dec, probe.message().empty() ? "" : "; ", probe.message(),
+                ")");
+}
+
+HRESULT allocateTexture(const char* object, TextureStorage& storage) {
     if (storage.isStaging()) {
         allocateStaging(storage);
-        return true;
+        return S_OK;
     }
+    GlErrorProbe probe;
     glCreateTextures(storage.target, 1, &storage.name);
     const auto levels = static_cast<GLsizei>(storage.mipLevels);
     const auto w = static_cast<GLsizei>(storage.width), h = static_cast<GLsizei>(storage.height);
@@ -260,7 +345,8 @@ bool allocateTexture(TextureStorage& storage) {
     }
     if (storage.format->has(CapNoAlpha))
         glTextureParameteri(storage.name, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    return glGetError() == GL_NO_ERROR;
+    const GLenum error = probe.error();
+    return error == GL_NO_ERROR ? S_OK : storageRefused(object, probe, error);
 }
 
 void uploadInitialData(TextureStorage& storage, const D3D11_SUBRESOURCE_DATA* data) {
@@ -346,13 +432,15 @@ Buffer* asBuffer(ID3D11Resource* resource) {
 
 HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc,
                              const D3D11_SUBRESOURCE_DATA* initialData, ID3D11Buffer** buffer) {
-    if (!desc || FAILED(validateBuffer(*desc, initialData)))
-        return E_INVALIDARG;
+    if (!desc)
+        return fail(E_INVALIDARG, "Buffer: no description");
+    if (const HRESULT result = validateBuffer(*desc, initialData); FAILED(result))
+        return result;
     if (!buffer)
         return S_FALSE;
     GlScope scope(*group, GlScope::Create);
     if (!scope.ok())
-        return E_FAIL;
+        return fail(E_FAIL, "Buffer: no OpenGL context can be made current on this thread");
     ComPtr<Buffer> created = ComPtr<Buffer>::attach(new Buffer(*this, *desc));
     const void* data = initialData ? initialData->pSysMem : nullptr;
     if (desc->Usage == D3D11_USAGE_STAGING) {
@@ -361,6 +449,7 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc,
         if (bytes)
             std::copy(bytes, bytes + desc->ByteWidth, created->cpuCopy.begin());
     } else {
+        GlErrorProbe probe;
         glCreateBuffers(1, &created->name);
         if (desc->Usage == D3D11_USAGE_DYNAMIC) {
             created->cpuCopy.assign(desc->ByteWidth, 0);
@@ -370,8 +459,8 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc,
                 desc->Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_STORAGE_BIT : 0;
             glNamedBufferStorage(created->name, desc->ByteWidth, data, flags);
         }
-        if (glGetError() != GL_NO_ERROR)
-            return E_OUTOFMEMORY;
+        if (const GLenum error = probe.error(); error != GL_NO_ERROR)
+            return storageRefused("Buffer", probe, error);
     }
     *buffer = created.detach();
     return S_OK;
@@ -382,6 +471,7 @@ namespace {
 // The fields both texture descriptions share.
 template <class Description> TextureRequest requestFor(const Description& desc) {
     TextureRequest request;
+    request.formatNumber = desc.Format;
     request.format = formatInfo(desc.Format);
     request.width = desc.Width;
     request.height = desc.Height;
@@ -396,19 +486,20 @@ template <class Description> TextureRequest requestFor(const Description& desc) 
 template <class Texture, class Description, class Interface>
 HRESULT createTexture(Device& device, const Description& desc, TextureRequest& request,
                       const D3D11_SUBRESOURCE_DATA* initialData, Interface** texture) {
-    if (FAILED(validateTexture(request, initialData != nullptr)))
-        return E_INVALIDARG;
+    if (const HRESULT result = validateTexture(request, initialData != nullptr); FAILED(result))
+        return result;
     if (!texture)
         return S_FALSE;
     GlScope scope(*device.shareGroup(), GlScope::Create);
     if (!scope.ok())
-        return E_FAIL;
+        return fail(E_FAIL, request.object,
+                    ": no OpenGL context can be made current on this thread");
     Description finalDesc = desc;
     finalDesc.MipLevels = request.mipLevels; // 0 asks for the full chain
     auto created = ComPtr<Texture>::attach(new Texture(device, finalDesc));
     fillStorage(created->storage, request);
-    if (!allocateTexture(created->storage))
-        return E_OUTOFMEMORY;
+    if (const HRESULT result = allocateTexture(request.object, created->storage); FAILED(result))
+        return result;
     uploadInitialData(created->storage, initialData);
     *texture = created.detach();
     return S_OK;
@@ -419,8 +510,11 @@ HRESULT createTexture(Device& device, const Description& desc, TextureRequest& r
 HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
                                 const D3D11_SUBRESOURCE_DATA* initialData,
                                 ID3D11Texture2D** texture) {
-    if (!desc || desc->SampleDesc.Count != 1 || desc->SampleDesc.Quality != 0)
-        return E_INVALIDARG;
+    if (!desc)
+        return fail(E_INVALIDARG, "Texture2D: no description");
+    if (desc->SampleDesc.Count != 1 || desc->SampleDesc.Quality != 0)
+        return fail(E_INVALIDARG, "Texture2D: SampleDesc ", desc->SampleDesc.Count, ", ",
+                    desc->SampleDesc.Quality, " (must be 1, 0: no multisampling)");
     TextureRequest request = requestFor(*desc);
     request.arraySize = desc->ArraySize;
     return createTexture<Texture2D>(*this, *desc, request, initialData, texture);
@@ -430,8 +524,9 @@ HRESULT Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc,
                                 const D3D11_SUBRESOURCE_DATA* initialData,
                                 ID3D11Texture3D** texture) {
     if (!desc)
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, "Texture3D: no description");
     TextureRequest request = requestFor(*desc);
+    request.object = "Texture3D";
     request.threeD = true;
     request.depth = desc->Depth;
     return createTexture<Texture3D>(*this, *desc, request, initialData, texture);
@@ -453,13 +548,46 @@ bool rangeFits(UINT first, UINT count, UINT total) {
     return count >= 1 && first < total && count <= total - first;
 }
 
-HRESULT checkViewFormat(const TextureStorage& storage, DXGI_FORMAT viewFormat, uint32_t needed,
-                        const FormatInfo*& format) {
+constexpr const char* rtvObject = "RenderTargetView";
+constexpr const char* dsvObject = "DepthStencilView";
+constexpr const char* srvObject = "ShaderResourceView";
+
+// Fails unless `count` items from `first` lie within the `total` the texture has.
+HRESULT checkRange(const char* object, const char* firstField, UINT first, const char* countField,
+                   UINT count, UINT total, const char* items) {
+    if (rangeFits(first, count, total))
+        return S_OK;
+    return fail(E_INVALIDARG, object, ": ", firstField, " ", first, ", ", countField, " ", count,
+                " (the texture has ", total, " ", items, ")");
+}
+
+HRESULT checkMip(const char* object, const char* field, UINT mip, UINT mips) {
+    if (mip < mips)
+        return S_OK;
+    return fail(E_INVALIDARG, object, ": ", field, " ", mip, " (must be 0..", mips - 1, ")");
+}
+
+HRESULT wrongDimension(const char* object, UINT dimension, const char* why) {
+    return fail(E_INVALIDARG, object, ": ViewDimension ", dimension, " (", why, ")");
+}
+
+HRESULT checkViewFormat(const char* object, const TextureStorage& storage, DXGI_FORMAT viewFormat,
+                        uint32_t needed, const FormatInfo*& format) {
     format = formatInfo(viewFormat);
-    if (!format || format->has(CapTypeless) || !(format->caps & needed))
-        return E_INVALIDARG;
+    const auto invalid = [&](const char* why) {
+        return fail(E_INVALIDARG, object, ": Format ", viewFormat, " (", why, ")");
+    };
+    if (!format)
+        return invalid("not a format here");
+    if (format->has(CapTypeless))
+        return invalid("a view needs a typed format; the texture's typeless family gives none");
+    if (!(format->caps & needed))
+        return invalid(needed == CapDepth          ? "not a depth format"
+                       : needed == CapRenderTarget ? "cannot be rendered to"
+                                                   : "cannot be read by shaders");
     if (!formatsCompatible(*storage.format, *format))
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, object, ": Format ", viewFormat,
+                    " (not of the family of the texture's Format ", storage.format->format, ")");
     return S_OK;
 }
 
@@ -470,14 +598,18 @@ GLenum viewInternalFormat(const TextureStorage& storage, const FormatInfo& forma
     return format.internalFormat;
 }
 
-GLuint makeTextureView(const TextureStorage& storage, const ViewRange& range,
+// A texture view, or 0 with the failure recorded when the driver refuses it.
+GLuint makeTextureView(const char* object, const TextureStorage& storage, const ViewRange& range,
                        GLenum internalFormat) {
     GLuint view = 0;
     glGenTextures(1, &view);
+    GlErrorProbe probe;
     glTextureView(view, range.target, storage.name, internalFormat, range.firstMip, range.mipCount,
                   range.firstLayer, range.layerCount);
-    if (glGetError() != GL_NO_ERROR) {
+    if (const GLenum error = probe.error(); error != GL_NO_ERROR) {
         glDeleteTextures(1, &view);
+        fail(E_INVALIDARG, object, ": the driver refused the texture view (OpenGL error 0x",
+             std::hex, error, std::dec, probe.message().empty() ? "" : "; ", probe.message(), ")");
         return 0;
     }
     if (storage.format->has(CapNoAlpha))
@@ -487,8 +619,8 @@ GLuint makeTextureView(const TextureStorage& storage, const ViewRange& range,
 
 // Fills an attachment for a single mip and a layer range, making a texture view when the
 // format differs or the range is neither one layer nor all of them.
-HRESULT attachTarget(const TextureStorage& storage, const ViewRange& range, GLenum internalFormat,
-                     Attachment& attachment, GLuint& ownedView) {
+HRESULT attachTarget(const char* object, const TextureStorage& storage, const ViewRange& range,
+                     GLenum internalFormat, Attachment& attachment, GLuint& ownedView) {
     const bool sameFormat = internalFormat == storage.internalFormat;
     const bool allLayers = range.firstLayer == 0 && range.layerCount == storage.layerCount();
     const bool plain2D = storage.target == GL_TEXTURE_2D;
@@ -500,12 +632,14 @@ HRESULT attachTarget(const TextureStorage& storage, const ViewRange& range, GLen
         return S_OK;
     }
     if (storage.target == GL_TEXTURE_3D)
-        return E_INVALIDARG; // views of 3D textures cannot narrow their depth slices
+        return fail(E_INVALIDARG, object, ": depth slices ", range.firstLayer, ", count ",
+                    range.layerCount, " of a 3D texture of depth ", storage.layerCount(),
+                    " in another format (must be one slice or all, in the texture's format)");
     ViewRange viewRange = range;
     viewRange.target = range.layerCount == 1 ? GL_TEXTURE_2D : GL_TEXTURE_2D_ARRAY;
-    ownedView = makeTextureView(storage, viewRange, internalFormat);
+    ownedView = makeTextureView(object, storage, viewRange, internalFormat);
     if (ownedView == 0)
-        return E_INVALIDARG;
+        return E_INVALIDARG; // makeTextureView has recorded why
     attachment = {ownedView, 0, -1};
     return S_OK;
 }
@@ -527,38 +661,47 @@ D3D11_RENDER_TARGET_VIEW_DESC defaultRenderTargetDesc(const TextureStorage& stor
     return desc;
 }
 
+constexpr const char* notThreeD = "the texture is 3D";
+constexpr const char* onlyThreeD = "the texture is not 3D";
+
 HRESULT renderTargetRange(const TextureStorage& storage, D3D11_RENDER_TARGET_VIEW_DESC& desc,
                           ViewRange& range) {
     const bool threeD = storage.target == GL_TEXTURE_3D;
     switch (desc.ViewDimension) {
     case D3D11_RTV_DIMENSION_TEXTURE2D:
         if (threeD)
-            return E_INVALIDARG;
+            return wrongDimension(rtvObject, desc.ViewDimension, notThreeD);
         range = {desc.Texture2D.MipSlice, 1, 0, 1};
         break;
     case D3D11_RTV_DIMENSION_TEXTURE2DARRAY:
         if (threeD)
-            return E_INVALIDARG;
+            return wrongDimension(rtvObject, desc.ViewDimension, notThreeD);
         range = {desc.Texture2DArray.MipSlice, 1, desc.Texture2DArray.FirstArraySlice,
                  desc.Texture2DArray.ArraySize};
         break;
     case D3D11_RTV_DIMENSION_TEXTURE3D: {
-        if (!threeD || desc.Texture3D.MipSlice >= storage.mipLevels)
-            return E_INVALIDARG;
+        if (!threeD)
+            return wrongDimension(rtvObject, desc.ViewDimension, onlyThreeD);
+        if (const HRESULT result = checkMip(rtvObject, "Texture3D.MipSlice",
+                                            desc.Texture3D.MipSlice, storage.mipLevels);
+            FAILED(result))
+            return result;
         const UINT depth = storage.mipDepth(desc.Texture3D.MipSlice);
         UINT& size = desc.Texture3D.WSize;
         if (size == static_cast<UINT>(-1) && desc.Texture3D.FirstWSlice < depth)
             size = depth - desc.Texture3D.FirstWSlice;
         range = {desc.Texture3D.MipSlice, 1, desc.Texture3D.FirstWSlice, size};
-        return rangeFits(range.firstLayer, range.layerCount, depth) ? S_OK : E_INVALIDARG;
+        return checkRange(rtvObject, "Texture3D.FirstWSlice", range.firstLayer, "WSize",
+                          range.layerCount, depth, "depth slices at that mip");
     }
     default:
-        return E_INVALIDARG;
+        return wrongDimension(rtvObject, desc.ViewDimension, "must be 4, 5 or 8");
     }
-    return range.firstMip < storage.mipLevels &&
-                   rangeFits(range.firstLayer, range.layerCount, storage.arraySize)
-               ? S_OK
-               : E_INVALIDARG;
+    if (const HRESULT result = checkMip(rtvObject, "MipSlice", range.firstMip, storage.mipLevels);
+        FAILED(result))
+        return result;
+    return checkRange(rtvObject, "FirstArraySlice", range.firstLayer, "ArraySize", range.layerCount,
+                      storage.arraySize, "array slices");
 }
 
 D3D11_DEPTH_STENCIL_VIEW_DESC defaultDepthStencilDesc(const TextureStorage& storage,
@@ -586,12 +729,13 @@ HRESULT depthStencilRange(const TextureStorage& storage, const D3D11_DEPTH_STENC
                  desc.Texture2DArray.ArraySize};
         break;
     default:
-        return E_INVALIDARG;
+        return wrongDimension(dsvObject, desc.ViewDimension, "must be 3 or 4");
     }
-    return range.firstMip < storage.mipLevels &&
-                   rangeFits(range.firstLayer, range.layerCount, storage.arraySize)
-               ? S_OK
-               : E_INVALIDARG;
+    if (const HRESULT result = checkMip(dsvObject, "MipSlice", range.firstMip, storage.mipLevels);
+        FAILED(result))
+        return result;
+    return checkRange(dsvObject, "FirstArraySlice", range.firstLayer, "ArraySize", range.layerCount,
+                      storage.arraySize, "array slices");
 }
 
 D3D11_SHADER_RESOURCE_VIEW_DESC defaultShaderResourceDesc(const TextureStorage& storage,
@@ -626,6 +770,7 @@ HRESULT shaderResourceRange(const TextureStorage& storage, D3D11_SHADER_RESOURCE
                             ViewRange& range) {
     const bool threeD = storage.target == GL_TEXTURE_3D;
     const bool cube = (storage.miscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) != 0;
+    constexpr const char* notCube = "the texture is not a cube";
     const UINT mips = storage.mipLevels;
     switch (desc.ViewDimension) {
     case D3D11_SRV_DIMENSION_TEXTURE2D: {
@@ -633,7 +778,7 @@ HRESULT shaderResourceRange(const TextureStorage& storage, D3D11_SHADER_RESOURCE
         resolveMipCount(v.MostDetailedMip, v.MipLevels, mips);
         range = {v.MostDetailedMip, v.MipLevels, 0, 1, GL_TEXTURE_2D};
         if (threeD)
-            return E_INVALIDARG;
+            return wrongDimension(srvObject, desc.ViewDimension, notThreeD);
         break;
     }
     case D3D11_SRV_DIMENSION_TEXTURE2DARRAY: {
@@ -642,7 +787,7 @@ HRESULT shaderResourceRange(const TextureStorage& storage, D3D11_SHADER_RESOURCE
         range = {v.MostDetailedMip, v.MipLevels, v.FirstArraySlice, v.ArraySize,
                  GL_TEXTURE_2D_ARRAY};
         if (threeD)
-            return E_INVALIDARG;
+            return wrongDimension(srvObject, desc.ViewDimension, notThreeD);
         break;
     }
     case D3D11_SRV_DIMENSION_TEXTURECUBE: {
@@ -650,7 +795,7 @@ HRESULT shaderResourceRange(const TextureStorage& storage, D3D11_SHADER_RESOURCE
         resolveMipCount(v.MostDetailedMip, v.MipLevels, mips);
         range = {v.MostDetailedMip, v.MipLevels, 0, 6, GL_TEXTURE_CUBE_MAP};
         if (!cube)
-            return E_INVALIDARG;
+            return wrongDimension(srvObject, desc.ViewDimension, notCube);
         break;
     }
     case D3D11_SRV_DIMENSION_TEXTURECUBEARRAY: {
@@ -659,7 +804,7 @@ HRESULT shaderResourceRange(const TextureStorage& storage, D3D11_SHADER_RESOURCE
         range = {v.MostDetailedMip, v.MipLevels, v.First2DArrayFace, v.NumCubes * 6,
                  GL_TEXTURE_CUBE_MAP_ARRAY};
         if (!cube)
-            return E_INVALIDARG;
+            return wrongDimension(srvObject, desc.ViewDimension, notCube);
         break;
     }
     case D3D11_SRV_DIMENSION_TEXTURE3D: {
@@ -667,22 +812,44 @@ HRESULT shaderResourceRange(const TextureStorage& storage, D3D11_SHADER_RESOURCE
         resolveMipCount(v.MostDetailedMip, v.MipLevels, mips);
         range = {v.MostDetailedMip, v.MipLevels, 0, 1, GL_TEXTURE_3D};
         if (!threeD)
-            return E_INVALIDARG;
-        return rangeFits(range.firstMip, range.mipCount, mips) ? S_OK : E_INVALIDARG;
+            return wrongDimension(srvObject, desc.ViewDimension, onlyThreeD);
+        return checkRange(srvObject, "MostDetailedMip", range.firstMip, "MipLevels", range.mipCount,
+                          mips, "mips");
     }
     default:
-        return E_INVALIDARG;
+        return wrongDimension(srvObject, desc.ViewDimension, "must be 4, 5, 8, 9 or 10");
     }
-    return rangeFits(range.firstMip, range.mipCount, mips) &&
-                   rangeFits(range.firstLayer, range.layerCount, storage.arraySize)
-               ? S_OK
-               : E_INVALIDARG;
+    if (const HRESULT result = checkRange(srvObject, "MostDetailedMip", range.firstMip, "MipLevels",
+                                          range.mipCount, mips, "mips");
+        FAILED(result))
+        return result;
+    return checkRange(srvObject, "first array slice", range.firstLayer, "slice count",
+                      range.layerCount, storage.arraySize, "array slices");
 }
 
 bool coversWholeTexture(const TextureStorage& storage, const ViewRange& range) {
     return range.target == storage.target && range.firstMip == 0 &&
            range.mipCount == storage.mipLevels && range.firstLayer == 0 &&
            (storage.target == GL_TEXTURE_3D || range.layerCount == storage.arraySize);
+}
+
+// The texture behind a view's resource, or the failure saying why it cannot have the view.
+HRESULT viewedStorage(const char* object, ID3D11Resource* resource, UINT neededBind,
+                      const char* bindName, TextureStorage*& storage) {
+    storage = textureStorage(resource);
+    if (!storage)
+        return fail(E_INVALIDARG, object, ": the resource is ",
+                    resource ? "not a texture" : "null");
+    if (storage->isStaging())
+        return fail(E_INVALIDARG, object, ": the texture has Usage staging");
+    if (!(storage->bindFlags & neededBind))
+        return fail(E_INVALIDARG, object, ": the texture's BindFlags 0x", std::hex,
+                    storage->bindFlags, " lack ", bindName);
+    return S_OK;
+}
+
+HRESULT noViewContext(const char* object) {
+    return fail(E_FAIL, object, ": no OpenGL context can be made current on this thread");
 }
 
 } // namespace
@@ -712,26 +879,33 @@ AttachableView::~AttachableView() {
 HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource,
                                        const D3D11_RENDER_TARGET_VIEW_DESC* viewDesc,
                                        ID3D11RenderTargetView** view) {
-    TextureStorage* storage = textureStorage(resource);
-    if (!storage || storage->isStaging() || !(storage->bindFlags & D3D11_BIND_RENDER_TARGET))
-        return E_INVALIDARG;
+    TextureStorage* storage = nullptr;
+    if (const HRESULT result = viewedStorage(rtvObject, resource, D3D11_BIND_RENDER_TARGET,
+                                             "render target, 0x20", storage);
+        FAILED(result))
+        return result;
     D3D11_RENDER_TARGET_VIEW_DESC desc =
         viewDesc ? *viewDesc : defaultRenderTargetDesc(*storage, storage->format->format);
     const FormatInfo* format = nullptr;
     ViewRange range;
-    if (FAILED(checkViewFormat(*storage, desc.Format, CapRenderTarget, format)) ||
-        FAILED(renderTargetRange(*storage, desc, range)))
-        return E_INVALIDARG;
+    if (const HRESULT result =
+            checkViewFormat(rtvObject, *storage, desc.Format, CapRenderTarget, format);
+        FAILED(result))
+        return result;
+    if (const HRESULT result = renderTargetRange(*storage, desc, range); FAILED(result))
+        return result;
     if (!view)
         return S_FALSE;
     GlScope scope(*group, GlScope::Create);
     if (!scope.ok())
-        return E_FAIL;
+        return noViewContext(rtvObject);
     auto created = ComPtr<RenderTargetView>::attach(new RenderTargetView(*this, resource, desc));
     created->format = format;
-    if (FAILED(attachTarget(*storage, range, viewInternalFormat(*storage, *format),
-                            created->attachment, created->ownedView)))
-        return E_INVALIDARG;
+    if (const HRESULT result =
+            attachTarget(rtvObject, *storage, range, viewInternalFormat(*storage, *format),
+                         created->attachment, created->ownedView);
+        FAILED(result))
+        return result;
     *view = created.detach();
     return S_OK;
 }
@@ -739,27 +913,32 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource,
 HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource,
                                        const D3D11_DEPTH_STENCIL_VIEW_DESC* viewDesc,
                                        ID3D11DepthStencilView** view) {
-    TextureStorage* storage = textureStorage(resource);
-    if (!storage || storage->isStaging() || !storage->bindsDepth())
-        return E_INVALIDARG;
+    TextureStorage* storage = nullptr;
+    if (const HRESULT result = viewedStorage(dsvObject, resource, D3D11_BIND_DEPTH_STENCIL,
+                                             "depth stencil, 0x40", storage);
+        FAILED(result))
+        return result;
     D3D11_DEPTH_STENCIL_VIEW_DESC desc =
         viewDesc ? *viewDesc : defaultDepthStencilDesc(*storage, storage->format->format);
     const FormatInfo* format = nullptr;
     ViewRange range;
-    if (FAILED(checkViewFormat(*storage, desc.Format, CapDepth, format)) ||
-        FAILED(depthStencilRange(*storage, desc, range)))
-        return E_INVALIDARG;
+    if (const HRESULT result = checkViewFormat(dsvObject, *storage, desc.Format, CapDepth, format);
+        FAILED(result))
+        return result;
+    if (const HRESULT result = depthStencilRange(*storage, desc, range); FAILED(result))
+        return result;
     if (!view)
         return S_FALSE;
     GlScope scope(*group, GlScope::Create);
     if (!scope.ok())
-        return E_FAIL;
+        return noViewContext(dsvObject);
     auto created = ComPtr<DepthStencilView>::attach(new DepthStencilView(*this, resource, desc));
     created->format = format;
     created->hasStencil = format->has(CapStencil);
-    if (FAILED(attachTarget(*storage, range, storage->internalFormat, created->attachment,
-                            created->ownedView)))
-        return E_INVALIDARG;
+    if (const HRESULT result = attachTarget(dsvObject, *storage, range, storage->internalFormat,
+                                            created->attachment, created->ownedView);
+        FAILED(result))
+        return result;
     *view = created.detach();
     return S_OK;
 }
@@ -767,24 +946,29 @@ HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource,
 HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource,
                                          const D3D11_SHADER_RESOURCE_VIEW_DESC* viewDesc,
                                          ID3D11ShaderResourceView** view) {
-    TextureStorage* storage = textureStorage(resource);
-    if (!storage || storage->isStaging() || !(storage->bindFlags & D3D11_BIND_SHADER_RESOURCE))
-        return E_INVALIDARG;
+    TextureStorage* storage = nullptr;
+    if (const HRESULT result = viewedStorage(srvObject, resource, D3D11_BIND_SHADER_RESOURCE,
+                                             "shader resource, 0x8", storage);
+        FAILED(result))
+        return result;
     D3D11_SHADER_RESOURCE_VIEW_DESC desc =
         viewDesc ? *viewDesc : defaultShaderResourceDesc(*storage, storage->format->format);
     const FormatInfo* format = nullptr;
     ViewRange range;
-    if (FAILED(checkViewFormat(*storage, desc.Format, CapSample, format)) ||
-        FAILED(shaderResourceRange(*storage, desc, range)))
-        return E_INVALIDARG;
+    if (const HRESULT result = checkViewFormat(srvObject, *storage, desc.Format, CapSample, format);
+        FAILED(result))
+        return result;
+    if (const HRESULT result = shaderResourceRange(*storage, desc, range); FAILED(result))
+        return result;
     // A depth-stencil texture is read through its depth or its stencil view formats only.
     if (storage->bindsDepth() && !format->has(CapDepthView) && !format->has(CapStencilView))
-        return E_INVALIDARG;
+        return fail(E_INVALIDARG, srvObject, ": Format ", desc.Format,
+                    " (a depth texture is read through its depth or its stencil part)");
     if (!view)
         return S_FALSE;
     GlScope scope(*group, GlScope::Create);
     if (!scope.ok())
-        return E_FAIL;
+        return noViewContext(srvObject);
     auto created =
         ComPtr<ShaderResourceView>::attach(new ShaderResourceView(*this, resource, desc));
     created->storage = storage;
@@ -796,9 +980,9 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource,
         !stencilView) {
         created->bindName = storage->name;
     } else {
-        created->ownedView = makeTextureView(*storage, range, internalFormat);
+        created->ownedView = makeTextureView(srvObject, *storage, range, internalFormat);
         if (created->ownedView == 0)
-            return E_INVALIDARG;
+            return E_INVALIDARG; // makeTextureView has recorded why
         if (stencilView)
             glTextureParameteri(created->ownedView, GL_DEPTH_STENCIL_TEXTURE_MODE,
                                 GL_STENCIL_INDEX);

@@ -1,5 +1,7 @@
 #include "platform/gpu/gl_share_group.h"
 
+#include "platform/gpu/diagnostics.h"
+
 #define EGL_NO_X11
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -12,6 +14,10 @@
 namespace Vantor::Platform::Gpu {
 namespace {
 
+// OpenGL 4.5 core. Without the debug flag: with it, llvmpipe checks the interfaces between the
+// stages of a program pipeline by the names of their variables, which separable programs from
+// SPIR-V do not have, and crashes in glUseProgramStages. The driver's messages are reported
+// without the flag once debug output is enabled (see installGlDebugCallback).
 constexpr EGLint coreContextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
                                             4,
                                             EGL_CONTEXT_MINOR_VERSION,
@@ -40,10 +46,25 @@ class SurfacelessProvider final : public ContextProvider {
 public:
     bool create() {
         display = surfacelessDisplay();
-        if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API))
+        if (display == EGL_NO_DISPLAY) {
+            fail(DXGI_ERROR_UNSUPPORTED, "Device: no surfaceless EGL display");
             return false;
+        }
+        if (!eglBindAPI(EGL_OPENGL_API)) {
+            fail(DXGI_ERROR_UNSUPPORTED, "Device: EGL offers no desktop OpenGL");
+            return false;
+        }
         main = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, coreContextAttributes);
-        return main != EGL_NO_CONTEXT && makeMainCurrent();
+        if (main == EGL_NO_CONTEXT) {
+            fail(DXGI_ERROR_UNSUPPORTED, "Device: no OpenGL 4.5 core context (EGL error 0x",
+                 std::hex, eglGetError(), ")");
+            return false;
+        }
+        if (!makeMainCurrent()) {
+            fail(DXGI_ERROR_UNSUPPORTED, "Device: the EGL context cannot be made current");
+            return false;
+        }
+        return true;
     }
 
     ~SurfacelessProvider() override {
@@ -131,8 +152,11 @@ public:
     bool create() {
         setContextAttributes();
         main = makeSlot();
-        if (!main.context)
+        if (!main.context) {
+            fail(DXGI_ERROR_UNSUPPORTED, "Device: no OpenGL 4.5 core context from SDL (",
+                 SDL_GetError(), ")");
             return false;
+        }
         keepDriverLoaded();
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
         for (int i = 0; i < workerCount; ++i) {
@@ -144,7 +168,12 @@ public:
             idle.push_back(slots.size() - 1);
         }
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-        return makeMainCurrent();
+        if (!makeMainCurrent()) {
+            fail(DXGI_ERROR_UNSUPPORTED, "Device: the SDL context cannot be made current (",
+                 SDL_GetError(), ")");
+            return false;
+        }
+        return true;
     }
 
     ~WindowProvider() override {
@@ -221,6 +250,7 @@ private:
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0); // no debug flag: see coreContextAttributes
     }
 
     static Slot makeSlot() {
@@ -302,6 +332,7 @@ void prepareContextState() {
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    installGlDebugCallback();
 }
 
 std::shared_ptr<ShareGroup> ShareGroup::create(bool windowed) {
@@ -312,9 +343,16 @@ std::shared_ptr<ShareGroup> ShareGroup::create(bool windowed) {
     std::shared_ptr<ShareGroup> group(new ShareGroup(std::move(provider), nextGroupId++));
     threadBinding().releaseWorker();
     threadBinding().groupId = group->id;
-    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 45 ||
-        !epoxy_has_gl_extension("GL_ARB_gl_spirv"))
+    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 45) {
+        const int version = epoxy_gl_version();
+        fail(DXGI_ERROR_UNSUPPORTED, "Device: OpenGL ", version / 10, ".", version % 10,
+             epoxy_is_desktop_gl() ? "" : " ES", " (needs desktop OpenGL 4.5)");
         return nullptr;
+    }
+    if (!epoxy_has_gl_extension("GL_ARB_gl_spirv")) {
+        fail(DXGI_ERROR_UNSUPPORTED, "Device: the driver lacks GL_ARB_gl_spirv");
+        return nullptr;
+    }
     prepareContextState();
     group->queryLimits();
     return group;

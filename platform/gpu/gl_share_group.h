@@ -100,7 +100,12 @@ private:
     bool bound;
 };
 
-// Sets the state every context of the engine shares: depth 0..1, upper-left origin, sRGB writes.
+// Sets the state every context of the engine shares: depth 0..1, upper-left origin, sRGB writes,
+// and on a debug context the callback that reports the driver's errors.
 void prepareContextState();
+
+// Routes the current context's high-severity debug messages to the layer's diagnostics when they
+// were asked for (requestGlDebugMessages).
+void installGlDebugCallback();
 
 } // namespace Vantor::Platform::Gpu

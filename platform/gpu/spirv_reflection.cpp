@@ -100,26 +100,33 @@ SpirvStage stageOf(uint32_t executionModel) {
 
 } // namespace
 
-bool reflectSpirv(const void* bytes, size_t length, SpirvModule& module) {
-    module = {};
-    if (!bytes || length % 4 != 0 || length < headerWords * 4)
+bool reflectSpirv(const void* bytes, size_t length, SpirvModule& module, const char** problem) {
+    const auto reject = [problem](const char* why) {
+        if (problem)
+            *problem = why;
         return false;
+    };
+    module = {};
+    if (!bytes || length < headerWords * 4)
+        return reject("shorter than a module header");
+    if (length % 4 != 0)
+        return reject("not a whole number of 32-bit words");
     std::vector<uint32_t> words(length / 4);
     std::memcpy(words.data(), bytes, length);
     if (words[0] != spirvMagic)
-        return false;
+        return reject("no SPIR-V magic number");
 
     ModuleScan scan;
     for (size_t at = headerWords; at < words.size();) {
         const uint32_t wordCount = words[at] >> 16;
         const uint32_t opcode = words[at] & 0xFFFF;
         if (wordCount == 0 || at + wordCount > words.size())
-            return false;
+            return reject("an instruction runs past the end");
         scanInstruction(opcode, &words[at + 1], wordCount - 1, scan);
         at += wordCount;
     }
     if (scan.entryPoints != 1)
-        return false;
+        return reject("not exactly one entry point");
 
     module.stage = stageOf(scan.executionModel);
     for (const auto& [variable, pointerType] : scan.inputVariables) {

@@ -23,7 +23,9 @@ struct SpirvModule {
     std::vector<SpirvInput> inputs; // user inputs with a location, built-ins left out
 };
 
-// False when the bytes are not a well-formed SPIR-V module with one entry point.
-bool reflectSpirv(const void* bytes, size_t length, SpirvModule& module);
+// False when the bytes are not a well-formed SPIR-V module with one entry point; `problem` then
+// says which part is wrong.
+bool reflectSpirv(const void* bytes, size_t length, SpirvModule& module,
+                  const char** problem = nullptr);
 
 } // namespace Vantor::Platform::Gpu

@@ -101,14 +101,15 @@ TEST(ConcurrentCreationTest, LoaderThreadsCreateWhileTheFrameThreadDraws) {
         });
     }
     int frames = 0;
-    while (finished.load() < 2) {
+    // At least one frame, even when both loaders are done before the frame thread looks.
+    do {
         const float clear[4] = {0, 0, 0, 1};
         context->ClearRenderTargetView(target.renderTargetView.get(), clear);
         drawCopy(nullptr);
         device.samplerStates.get(Presets::PointClamp);
         device.present();
         ++frames;
-    }
+    } while (finished.load() < 2);
     for (auto& loader : loaders)
         loader.join();
     EXPECT_GT(frames, 0);

@@ -78,7 +78,8 @@ TEST(GraphicsDeviceTest, SwapChainThatCannotBeMadeFailsInitialization) {
     EXPECT_FALSE(application.start());
     EXPECT_FALSE(application.device.swapChain);
     EXPECT_EQ(application.loggedErrors(),
-              std::vector<std::string>{"Unable to create the swap chain."});
+              (std::vector<std::string>{"Unable to create the swap chain.",
+                                        "Texture2D: Width 20000 (must be 1..16384)"}));
     application.device.shutdown();
     EXPECT_FALSE(application.device.device);
 }

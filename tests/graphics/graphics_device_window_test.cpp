@@ -2,9 +2,11 @@
 
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
+#include "platform/gpu/diagnostics.h"
 #include "support/device_application.h"
 #include "support/gpu_support.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -51,6 +53,16 @@ TEST_F(WindowDeviceTest, PresentsToTheWindowAndCapturesTheBackBuffer) {
     EXPECT_EQ(pixels[2], 255);
     stbi_image_free(pixels);
     EXPECT_TRUE(application->loggedErrors().empty());
+}
+
+TEST_F(WindowDeviceTest, DriverErrorsOnTheWindowContextReachTheDebugMessages) {
+    // The device's context is current on this, its owner's, thread.
+    glBindTexture(GL_TEXTURE_2D, 0x7fffffff); // a name nobody generated
+    const std::vector<std::string> messages = Platform::Gpu::takeGlDebugMessages();
+    ASSERT_EQ(messages.size(), 1u) << "no debug output on the SDL context";
+    EXPECT_NE(messages[0].find("GL_INVALID_OPERATION"), std::string::npos) << messages[0];
+    EXPECT_EQ(Platform::Gpu::takeGlError(application->device.context.immediateContext.get()),
+              unsigned{GL_INVALID_OPERATION});
 }
 
 TEST_F(WindowDeviceTest, TogglesFullScreenThroughSdlAndBack) {

@@ -106,10 +106,12 @@ TEST_F(RenderTargetsTest, UnsupportedDepthFormatLogsAndLeavesNullViews) {
     EXPECT_EQ(unsupported.width, 16u);
     EXPECT_EQ(
         application.loggedErrors(),
-        (Messages{"Unsupported type passed for DepthTexture creation.",
-                  "Failed to create 2D texture.", "Failed to create depth stencil texture buffer.",
-                  "Unable to create depth stencil view.",
-                  "Unable to create shader resource view."}));
+        (Messages{
+            "Unsupported type passed for DepthTexture creation.", "Failed to create 2D texture.",
+            "Texture2D: Format 0 is not a texture format here",
+            "Failed to create depth stencil texture buffer.",
+            "Unable to create depth stencil view.", "DepthStencilView: the resource is null",
+            "Unable to create shader resource view.", "ShaderResourceView: the resource is null"}));
 }
 
 TEST_F(RenderTargetsTest, DepthArrayAndCubeHaveViewsPerSliceAndFace) {
@@ -149,12 +151,16 @@ TEST_F(RenderTargetsTest, VolumeHasATargetPerDepthSlice) {
 
 TEST_F(RenderTargetsTest, FailedTextureLogsTheClassMessageThenEachView) {
     RenderTexture zero(application.device, 0, 8, DXGI_FORMAT_R8G8B8A8_UNORM);
-    EXPECT_EQ(application.loggedErrors(),
-              (Messages{"Failed to create 2D texture.", "Failed to create render texture buffer.",
-                        "Unable to create render target view.",
-                        "Unable to create shader resource view."}));
+    EXPECT_EQ(
+        application.loggedErrors(),
+        (Messages{"Failed to create 2D texture.", "Texture2D: Width 0 (must be 1..16384)",
+                  "Failed to create render texture buffer.", "Unable to create render target view.",
+                  "RenderTargetView: the resource is null",
+                  "Unable to create shader resource view.",
+                  "ShaderResourceView: the resource is null"}));
     RenderTextureCube cube(application.device, 0, false);
-    EXPECT_EQ(application.loggedErrors().at(5), "Failed to create render texture cube buffer.");
+    EXPECT_EQ(application.loggedErrors().at(8), "Texture2D: Width 0 (must be 1..16384)");
+    EXPECT_EQ(application.loggedErrors().at(9), "Failed to create render texture cube buffer.");
 }
 
 } // namespace

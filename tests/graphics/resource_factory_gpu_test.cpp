@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace Vantor::Testing {
 namespace {
 
@@ -19,33 +21,58 @@ protected:
     GraphicsDevice& device = application.device;
 };
 
-TEST_F(ResourceFactoryTest, FailedCreationsLogTheirMessageAndReturnNull) {
+TEST_F(ResourceFactoryTest, FailedCreationsLogTheirMessageThenTheReasonAndReturnNull) {
     D3D11_TEXTURE2D_DESC emptyTexture{};
     D3D11_TEXTURE3D_DESC emptyVolume{};
     const uint8_t bytes[4] = {};
     const D3D11_INPUT_ELEMENT_DESC element{
         "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
-    EXPECT_FALSE(device.createVertexBuffer(0, bytes));
-    EXPECT_FALSE(device.createIndexBuffer(16, nullptr));
-    EXPECT_FALSE(device.createConstantBuffer(20));
-    EXPECT_FALSE(device.createTexture2D(emptyTexture));
-    EXPECT_FALSE(device.createTexture3D(emptyVolume));
-    EXPECT_FALSE(device.createRenderTargetView(nullptr, nullptr));
-    EXPECT_FALSE(device.createDepthStencilView(nullptr, nullptr));
-    EXPECT_FALSE(device.createShaderResourceView(nullptr, nullptr));
-    EXPECT_FALSE(device.createInputLayout(&element, 1, bytes, sizeof(bytes)));
-    EXPECT_FALSE(device.createVertexShader(bytes, sizeof(bytes)));
-    EXPECT_FALSE(device.createPixelShader(bytes, sizeof(bytes)));
-    EXPECT_EQ(
-        application.loggedErrors(),
-        (Messages{"Failed to create vertex buffer.", "Failed to create index buffer.",
-                  "Failed to create constant buffer.", "Failed to create 2D texture.",
-                  "Failed to create 3D texture.", "Unable to create render target view.",
-                  "Unable to create depth stencil view.", "Unable to create shader resource view.",
-                  "Unable to create input layout with provided description and shader "
-                  "bytecode.",
-                  "Failed attempting to create vertex shader.",
-                  "Failed attempting to create pixel shader."}));
+    const std::string notSpirv = "bytecode of 4 bytes is not a SPIR-V module (shorter than a "
+                                 "module header)";
+    struct Case {
+        std::function<bool()> creates;
+        std::string message;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {[&] { return bool(device.createVertexBuffer(0, bytes)); },
+         "Failed to create vertex buffer.", "Buffer: ByteWidth 0 (must be at least 1)"},
+        {[&] { return bool(device.createIndexBuffer(16, nullptr)); },
+         "Failed to create index buffer.", "Buffer: Usage immutable without initial data"},
+        {[&] { return bool(device.createConstantBuffer(20)); }, "Failed to create constant buffer.",
+         "Buffer: ByteWidth 20 of a constant buffer (must be a multiple of 16 up to 65536)"},
+        {[&] { return bool(device.createTexture2D(emptyTexture)); }, "Failed to create 2D texture.",
+         "Texture2D: Format 0 is not a texture format here"},
+        {[&] { return bool(device.createTexture3D(emptyVolume)); }, "Failed to create 3D texture.",
+         "Texture3D: Format 0 is not a texture format here"},
+        {[&] { return bool(device.createRenderTargetView(nullptr, nullptr)); },
+         "Unable to create render target view.", "RenderTargetView: the resource is null"},
+        {[&] { return bool(device.createDepthStencilView(nullptr, nullptr)); },
+         "Unable to create depth stencil view.", "DepthStencilView: the resource is null"},
+        {[&] { return bool(device.createShaderResourceView(nullptr, nullptr)); },
+         "Unable to create shader resource view.", "ShaderResourceView: the resource is null"},
+        {[&] { return bool(device.createInputLayout(&element, 1, bytes, sizeof(bytes))); },
+         "Unable to create input layout with provided description and shader bytecode.",
+         "InputLayout: " + notSpirv},
+        {[&] { return bool(device.createVertexShader(bytes, sizeof(bytes))); },
+         "Failed attempting to create vertex shader.", "VertexShader: " + notSpirv},
+        {[&] { return bool(device.createPixelShader(bytes, sizeof(bytes))); },
+         "Failed attempting to create pixel shader.", "PixelShader: " + notSpirv},
+    };
+    Messages expected;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.creates()) << c.message;
+        expected.insert(expected.end(), {c.message, c.reason});
+    }
+    EXPECT_EQ(application.loggedErrors(), expected);
+}
+
+TEST_F(ResourceFactoryTest, WithoutADeviceTheReasonSaysSo) {
+    device.shutdown();
+    EXPECT_FALSE(device.createConstantBuffer(16));
+    EXPECT_EQ(application.loggedErrors(),
+              (Messages{"Failed to create constant buffer.",
+                        "GraphicsDevice: no device; initialize has not succeeded"}));
 }
 
 TEST_F(ResourceFactoryTest, BuffersTakeTheirFixedParameters) {
@@ -99,7 +126,8 @@ TEST_F(ResourceFactoryTest, FailedStateCreationStoresNothingAndIsRetried) {
     EXPECT_EQ(device.samplerStates.size(), 0u);
     EXPECT_EQ(device.samplerStates.get(invalid), nullptr);
     const std::string message = "Failed to create sampler state with provided description.";
-    EXPECT_EQ(application.loggedErrors(), (Messages{message, message}));
+    const std::string reason = "SamplerState: MaxAnisotropy 17 (must be 0..16)";
+    EXPECT_EQ(application.loggedErrors(), (Messages{message, reason, message, reason}));
 
     D3D11_BLEND_DESC badBlend = Presets::AdditiveBlend;
     badBlend.RenderTarget[0].BlendOp = static_cast<D3D11_BLEND_OP>(0);
@@ -111,10 +139,13 @@ TEST_F(ResourceFactoryTest, FailedStateCreationStoresNothingAndIsRetried) {
     badRasterizer.FillMode = static_cast<D3D11_FILL_MODE>(1);
     EXPECT_EQ(device.rasterizerStates.get(badRasterizer), nullptr);
     const Messages logged = application.loggedErrors();
-    ASSERT_EQ(logged.size(), 5u);
-    EXPECT_EQ(logged[2], "Failed to create blend state with provided description.");
-    EXPECT_EQ(logged[3], "Failed to create depth-stencil state with provided description.");
-    EXPECT_EQ(logged[4], "Failed to create rasterizer state with provided description.");
+    ASSERT_EQ(logged.size(), 10u);
+    EXPECT_EQ(logged[4], "Failed to create blend state with provided description.");
+    EXPECT_EQ(logged[5], "BlendState: RenderTarget[0].BlendOp 0 (must be 1..5)");
+    EXPECT_EQ(logged[6], "Failed to create depth-stencil state with provided description.");
+    EXPECT_EQ(logged[7], "DepthStencilState: DepthFunc 0 (must be 1..8)");
+    EXPECT_EQ(logged[8], "Failed to create rasterizer state with provided description.");
+    EXPECT_EQ(logged[9], "RasterizerState: FillMode 1 (must be 2 or 3)");
 }
 
 struct alignas(16) SharedConstants {

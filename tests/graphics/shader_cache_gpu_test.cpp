@@ -61,7 +61,7 @@ TEST_F(ShaderCacheTest, MissingFileLogsTwoLinesOnceAndIsRemembered) {
                   "Failed to read compiled pixel shader data.", "Unable to get pixel shader."}));
 }
 
-TEST_F(ShaderCacheTest, CorruptFileLogsThreeLinesOnceAndIsRemembered) {
+TEST_F(ShaderCacheTest, CorruptFileLogsItsLinesAndTheReasonOnceAndIsRemembered) {
     writeFile(folder / "Corrupt_VS.cso", "this is not a compiled shader");
     writeFile(folder / "Corrupt_PS.cso", std::string(64, '\0'));
     EXPECT_EQ(cache.getVertexShader(path("Corrupt_VS.cso")), nullptr);
@@ -71,10 +71,17 @@ TEST_F(ShaderCacheTest, CorruptFileLogsThreeLinesOnceAndIsRemembered) {
     EXPECT_EQ(cache.getPixelShader(path("Pos1_VS.cso")), nullptr);
     const std::string vertexFailure = "Failed attempting to create vertex shader.";
     const std::string pixelFailure = "Failed attempting to create pixel shader.";
+    // The device's line is followed by the graphics layer's reason.
     EXPECT_EQ(application.loggedErrors(),
-              (Messages{vertexFailure, vertexFailure, "Unable to get vertex shader.", pixelFailure,
-                        pixelFailure, "Unable to get pixel shader.", pixelFailure, pixelFailure,
-                        "Unable to get pixel shader."}));
+              (Messages{vertexFailure,
+                        "VertexShader: bytecode of 29 bytes is not a SPIR-V module (not a whole "
+                        "number of 32-bit words)",
+                        vertexFailure, "Unable to get vertex shader.", pixelFailure,
+                        "PixelShader: bytecode of 64 bytes is not a SPIR-V module (no SPIR-V "
+                        "magic number)",
+                        pixelFailure, "Unable to get pixel shader.", pixelFailure,
+                        "PixelShader: the module is a vertex shader, not a pixel shader",
+                        pixelFailure, "Unable to get pixel shader."}));
 }
 
 TEST_F(ShaderCacheTest, ClearReleasesEverythingAndForgetsFailures) {

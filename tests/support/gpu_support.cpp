@@ -191,4 +191,14 @@ void expectNoGlError(ID3D11DeviceContext* context) {
     EXPECT_EQ(Platform::Gpu::takeGlError(context), 0u) << "OpenGL error";
 }
 
+::testing::AssertionResult failedBecause(HRESULT result, const std::string& reason) {
+    const std::string recorded = Platform::Gpu::takeFailureReason();
+    if (SUCCEEDED(result))
+        return ::testing::AssertionFailure() << "succeeded with " << result;
+    if (recorded.find(reason) == std::string::npos)
+        return ::testing::AssertionFailure()
+               << "failed with reason \"" << recorded << "\", not one naming \"" << reason << "\"";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace Vantor::Testing

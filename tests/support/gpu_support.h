@@ -5,6 +5,8 @@
 
 #include "platform/gpu/d3d11.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -62,5 +64,9 @@ void setViewport(ID3D11DeviceContext* context, UINT width, UINT height);
 
 // Fails the calling test when OpenGL recorded an error since the last check.
 void expectNoGlError(ID3D11DeviceContext* context);
+
+// Success when `result` is a failure and the graphics layer's reason for it names `reason`;
+// takes the reason either way.
+::testing::AssertionResult failedBecause(HRESULT result, const std::string& reason);
 
 } // namespace Vantor::Testing

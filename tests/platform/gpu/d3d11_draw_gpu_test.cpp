@@ -1,3 +1,4 @@
+#include "platform/gpu/diagnostics.h"
 #include "support/gpu_support.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,16 @@ TEST_F(DrawTest, ClearFillsTheTargetWithTheColour) {
     const auto read = pixels();
     EXPECT_EQ(pixelAt(read, size, 0, 0), (Pixel{255, 128, 0, 255}));
     EXPECT_EQ(pixelAt(read, size, 15, 15), (Pixel{255, 128, 0, 255}));
+}
+
+TEST_F(DrawTest, DrawWithNoTargetBoundWritesNothingAndIsNoError) {
+    const float black[4] = {0, 0, 0, 1};
+    context()->ClearRenderTargetView(targetView.get(), black);
+    bindTarget();
+    context()->OMSetRenderTargets(0, nullptr, nullptr);
+    drawSolid(quad, {1, 1, 1, 1});
+    EXPECT_EQ(Platform::Gpu::takeGlDebugMessages(), std::vector<std::string>{});
+    EXPECT_EQ(pixelAt(pixels(), size, 8, 8), (Pixel{0, 0, 0, 255}));
 }
 
 TEST_F(DrawTest, QuadCoversExactlyItsPartOfTheTarget) {
@@ -200,7 +211,8 @@ TEST_F(DrawTest, DiscardingMapGivesEachDrawItsOwnConstants) {
     EXPECT_EQ(pixelAt(read, size, 12, 8), (Pixel{0, 0, 255, 255}));
     // Mapping for reading is refused: the buffer only takes writes.
     D3D11_MAPPED_SUBRESOURCE mapped;
-    EXPECT_LT(context()->Map(dynamic.get(), 0, D3D11_MAP_READ, 0, &mapped), 0);
+    EXPECT_TRUE(failedBecause(context()->Map(dynamic.get(), 0, D3D11_MAP_READ, 0, &mapped),
+                              "Map: MapType 1 of a buffer with Usage 2"));
 }
 
 TEST_F(DrawTest, ClearStateUnbindsEverythingAndRestoresTheDefaults) {

@@ -1,6 +1,7 @@
 // The display side without a display: one adapter, one output with one mode, and a swap chain
 // whose back buffer is an sRGB texture.
 
+#include "platform/gpu/diagnostics.h"
 #include "platform/window/window.h"
 #include "support/gpu_support.h"
 
@@ -85,6 +86,9 @@ TEST_F(SwapChainTest, BuffersResizeOnlyOnceEveryReferenceIsGone) {
     backBuffer.reset();
     EXPECT_EQ(swapChain->ResizeBuffers(3, 64, 48, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 0),
               DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(Platform::Gpu::takeFailureReason(),
+              "SwapChain::ResizeBuffers: the back buffer is still in use (references beyond the "
+              "swap chain's: 1)");
     view.reset();
     ASSERT_EQ(swapChain->ResizeBuffers(3, 64, 48, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 0), S_OK);
     ASSERT_EQ(swapChain->GetBuffer(0, backBuffer.put()), S_OK);
