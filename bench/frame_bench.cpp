@@ -1,4 +1,5 @@
 #include "demo/vantor_demo_application.h"
+#include "pass_counters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,3 +23,42 @@ static void EmptyFrame(benchmark::State& state) {
     Vantor::gApplication = nullptr;
 }
 BENCHMARK(EmptyFrame);
+
+// The two ways of timing the passes of the demo frame (headless, 800 x 600, the start view)
+// side by side, in milliseconds per frame: "<pass>" waits for each pass and reads the wall
+// clock, "<pass> cpu" the process CPU time of the same wait, "<pass> stamp" the GPU timestamps
+// of frames that do not wait.
+static void DemoFramePassTimes(benchmark::State& state) {
+    using namespace Vantor;
+    constexpr int warmUpFrames = 30, measuredFrames = 30, framesInFlight = 4;
+    DemoRunOptions options;
+    options.launch.headless = true;
+    options.fixedFrameTime = 1.0f / 60.0f;
+    VantorDemoApplication application(std::move(options));
+    gApplication = &application;
+    if (!application.initialize(nullptr)) {
+        state.SkipWithError("the application did not start");
+        return;
+    }
+    application.beginRun();
+    PassTimeTotals waited, stamped;
+    for (auto _ : state) {
+        for (int frame = 0; frame < warmUpFrames; ++frame)
+            application.runFrame();
+        application.attachProfiler(ProfilingMode::Synchronous);
+        waited.listenTo(*application.profiler);
+        for (int frame = 0; frame < measuredFrames; ++frame)
+            application.runFrame();
+        application.attachProfiler(ProfilingMode::Timestamps);
+        stamped.listenTo(*application.profiler);
+        for (int frame = 0; frame < measuredFrames + framesInFlight; ++frame)
+            application.runFrame();
+        application.detachProfiler();
+    }
+    application.endRun();
+    gApplication = nullptr;
+    waited.report(state, "", true);
+    stamped.report(state, " stamp", false);
+    state.counters["stamped frames"] = stamped.frames;
+}
+BENCHMARK(DemoFramePassTimes)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "app/windows_application.h"
 #include "assets/texture_cache.h"
 #include "graphics/input_layouts.h"
+#include "graphics/pass_profiler.h"
 #include "platform/toolkit/screen_grab.h"
 #include "platform/window/window.h"
 
@@ -254,6 +255,7 @@ void GraphicsDevice::captureScreenshot() {
 }
 
 void GraphicsDevice::present() {
+    ProfiledScope timing(context, "present");
     if (screenshotRequested) {
         captureScreenshot();
         screenshotRequested = false;
