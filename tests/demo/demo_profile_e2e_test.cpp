@@ -44,9 +44,11 @@ TEST(DemoProfile, HeadlessRunWritesARowOfPositivePassTimesPerFrame) {
         ASSERT_EQ(fields.size(), header.size()) << lines[row];
         EXPECT_EQ(fields[0], std::to_string(row));
         EXPECT_FALSE(fields[1].empty()) << "geometry runs in every frame: " << lines[row];
-        for (size_t column = 1; column < fields.size(); ++column)
-            if (!fields[column].empty())
-                EXPECT_GT(std::stod(fields[column]), 0.0) << header[column] << " in " << lines[row];
+        for (size_t column = 1; column < fields.size(); ++column) {
+            if (fields[column].empty())
+                continue; // a pass that did not run in this frame
+            EXPECT_GT(std::stod(fields[column]), 0.0) << header[column] << " in " << lines[row];
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace Vantor::Testing {
 namespace {
 
@@ -38,12 +41,16 @@ protected:
         }
     }
 
-    // Polls as a frame loop would; each poll without DONOTFLUSH flushes, so the result comes.
+    // Polls as a frame loop would, for up to ten seconds; a poll without DONOTFLUSH flushes, so
+    // the result comes without any other call.
     template <class T> T resultOf(ID3D11Query* query) {
         T value{};
         HRESULT result = S_FALSE;
-        for (int poll = 0; poll < 100000 && result == S_FALSE; ++poll)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (result == S_FALSE && std::chrono::steady_clock::now() < deadline) {
             result = gpu.context->GetData(query, &value, sizeof(value), 0);
+            std::this_thread::yield();
+        }
         EXPECT_EQ(result, S_OK);
         return value;
     }
