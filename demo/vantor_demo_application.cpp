@@ -22,6 +22,8 @@ constexpr uint32_t selectableSceneCount = 1;
 
 constexpr uint8_t timingsKey = 0x72; // F3
 // How the timings block measures when no profile is written (a profile is always synchronous).
+// Waiting for each pass slows the frame down, but on a software driver the GPU timestamps put
+// much of a pass's cost on the wrong pass, so only the waited-for times say where a frame goes.
 constexpr ProfilingMode overlayProfilingMode = ProfilingMode::Synchronous;
 
 bool keyWentDown(const KeyboardController& keyboard, uint8_t code) {
@@ -186,7 +188,10 @@ void VantorDemoApplication::runFrame() {
 
     const uint32_t fps = frameTimer.framesPerSecond;
     const float4 colour = fps > 30 ? float4{0, 1, 0, 1} : float4{1, 0, 0, 1};
-    renderSystem->textOverlay.queueText({statisticsText(fps, dt), {1, 1}, colour});
+    renderSystem->textOverlay.queueText({statistics.takeText(fps, dt), {1, 1}, colour});
+    if (showTimings && profiler)
+        renderSystem->textOverlay.queueText(
+            {passTimingsText(profiler->averages(), profiler->mode()), timingsPosition(), colour});
 
     StageTimer renderTimer;
     if (profiler)
@@ -199,11 +204,10 @@ void VantorDemoApplication::runFrame() {
     clearInput(input);
 }
 
-std::string VantorDemoApplication::statisticsText(uint32_t framesPerSecond, float dt) {
-    std::string text = statistics.takeText(framesPerSecond, dt);
-    if (showTimings && profiler)
-        text += passTimingsText(profiler->averages(), profiler->mode());
-    return text;
+// The timings block stands at the top right, clear of the statistics and the scene's texts.
+float2 VantorDemoApplication::timingsPosition() const {
+    constexpr float blockWidth = 330.0f;
+    return {std::max(1.0f, float(device.clientWidth) - blockWidth), 1.0f};
 }
 
 void VantorDemoApplication::toggleTimings() {

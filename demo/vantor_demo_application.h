@@ -68,7 +68,7 @@ public:
 
 private:
     void reloadScene(Vantor::SceneReload reload);
-    std::string statisticsText(uint32_t framesPerSecond, float dt);
+    Vantor::float2 timingsPosition() const;
 
     DemoRunOptions options;
     std::optional<Vantor::InputScriptPlayer> scriptPlayer;
