@@ -1,6 +1,9 @@
 #include "demo/vantor_demo_application.h"
+#include "pass_counters.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 // One frame of the engine as the demo runs headless with a fixed frame time: message pump,
 // frame timer, hotkeys, load check, physics, scene update, skinning, events, statistics text and
@@ -22,3 +25,53 @@ static void EmptyFrame(benchmark::State& state) {
     Vantor::setApplication(nullptr);
 }
 BENCHMARK(EmptyFrame);
+
+// Milliseconds per frame of `count` frames of the application.
+static double millisecondsPerFrame(VantorDemoApplication& application, int count) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < count; ++frame)
+        application.runFrame();
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - start;
+    return elapsed.count() / count;
+}
+
+// The two ways of timing the passes of the demo frame (headless, 800 x 600, the start view)
+// side by side, in milliseconds per frame: "<pass>" waits for each pass and reads the wall
+// clock, "<pass> cpu" the process CPU time of the same wait, "<pass> stamp" the GPU timestamps
+// of frames that do not wait. "frame ..." is the whole frame without a profiler, waiting for
+// each pass, and with timestamps.
+static void DemoFramePassTimes(benchmark::State& state) {
+    using namespace Vantor;
+    constexpr int warmUpFrames = 30, measuredFrames = 30, framesInFlight = 4;
+    DemoRunOptions options;
+    options.launch.headless = true;
+    options.fixedFrameTime = 1.0f / 60.0f;
+    VantorDemoApplication application(std::move(options));
+    gApplication = &application;
+    if (!application.initialize(nullptr)) {
+        state.SkipWithError("the application did not start");
+        return;
+    }
+    application.beginRun();
+    PassTimeTotals waited, stamped;
+    for (auto _ : state) {
+        for (int frame = 0; frame < warmUpFrames; ++frame)
+            application.runFrame();
+        state.counters["frame"] = millisecondsPerFrame(application, measuredFrames);
+        application.attachProfiler(ProfilingMode::Synchronous);
+        waited.listenTo(*application.profiler);
+        state.counters["frame waited"] = millisecondsPerFrame(application, measuredFrames);
+        application.attachProfiler(ProfilingMode::Timestamps);
+        stamped.listenTo(*application.profiler);
+        state.counters["frame stamped"] =
+            millisecondsPerFrame(application, measuredFrames + framesInFlight);
+        application.detachProfiler();
+    }
+    application.endRun();
+    gApplication = nullptr;
+    waited.report(state, "", true);
+    stamped.report(state, " stamp", false);
+    state.counters["stamped frames"] = stamped.frames;
+}
+BENCHMARK(DemoFramePassTimes)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -7,8 +7,10 @@
 #include "cameras/base_camera.h"
 #include "graphics/graphics_device.h"
 #include "graphics/input_layouts.h"
+#include "graphics/pass_profiler.h"
 #include "graphics/texture_cache.h"
 #include "headless_application.h"
+#include "pass_counters.h"
 #include "renderer/material_programs.h"
 #include "renderer/render_system.h"
 #include "scenes/bounds.h"
@@ -145,6 +147,24 @@ public:
     uint32_t shapeVertexCount = 0;
 };
 
+// Milliseconds per pass of the reference frame, each pass waited for, over frames apart from
+// the timed ones (waiting slows the frame down).
+void reportPassTimes(benchmark::State& state, VantorDemoApplication& application, Scene& scene) {
+    GraphicsDevice& device = application.device;
+    PassProfiler profiler(device.device.get(), device.context.immediateContext.get(),
+                          ProfilingMode::Synchronous);
+    PassTimeTotals totals;
+    totals.listenTo(profiler);
+    device.context.profiler = &profiler;
+    for (int frame = 0; frame < 5; ++frame) {
+        profiler.beginFrame();
+        application.renderSystem->renderFrame(scene, 1.0f / 60.0f);
+        profiler.endFrame();
+    }
+    device.context.profiler = nullptr;
+    totals.report(state, "", false);
+}
+
 // 250 boxes and spheres on a grid lit by a directional, three point and two spot lights, drawn
 // at 800 x 600 by the headless demo application's render system.
 void renderReferenceScene(benchmark::State& state, VantorDemoApplication& application) {
@@ -202,6 +222,7 @@ void renderReferenceScene(benchmark::State& state, VantorDemoApplication& applic
             application.renderSystem->renderFrame(scene, 1.0f / 60.0f);
             readBack.read();
         }
+        reportPassTimes(state, application, scene);
     }
 }
 

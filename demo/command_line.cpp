@@ -1,7 +1,10 @@
 #include "demo/command_line.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 
 const char* const commandLineHelp =
     "Usage: vantor_demo [options]\n"
@@ -19,10 +22,12 @@ const char* const commandLineHelp =
     "                     FRAME close\n"
     "                   KEY is a virtual-key code in hex (0x78) or one upper-case letter\n"
     "                   or digit; '#' starts a comment\n"
+    "  --profile FILE   write the milliseconds of every pass of every frame to FILE as CSV,\n"
+    "                   one row a frame (each pass waited for, so the frame runs slower)\n"
     "  --help           show this text\n"
     "\n"
-    "Keys: Escape quits, F5 toggles full screen, F9 takes a screenshot, W/S/A/D and the\n"
-    "mouse fly the camera, the left button throws a ball.\n";
+    "Keys: Escape quits, F3 shows the time of each pass, F5 toggles full screen, F9 takes a\n"
+    "screenshot, W/S/A/D and the mouse fly the camera, the left button throws a ball.\n";
 
 namespace {
 
@@ -37,6 +42,14 @@ bool parseSeconds(const std::string& text, float& value) {
     const auto result = std::from_chars(text.data(), end, value);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(value) && value > 0 &&
            value <= 10.0f;
+}
+
+// Creates (or empties) the file, so that a run does not find out at its end that it cannot.
+bool canWrite(const std::string& path, std::string& message) {
+    if (std::ofstream(path, std::ios::trunc))
+        return true;
+    message = "cannot write the profile file '" + path + "': " + std::strerror(errno);
+    return false;
 }
 
 } // namespace
@@ -71,6 +84,14 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& arguments,
             if (!Vantor::loadInputScript(arguments[++i], script, message))
                 return CommandLineResult::Error;
             options.inputScript = std::move(script);
+        } else if (option == "--profile") {
+            if (!hasValue) {
+                message = "--profile needs a file";
+                return CommandLineResult::Error;
+            }
+            if (!canWrite(arguments[++i], message))
+                return CommandLineResult::Error;
+            options.profilePath = arguments[i];
         } else {
             message = "unknown option '" + option + "'";
             return CommandLineResult::Error;

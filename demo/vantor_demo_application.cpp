@@ -4,6 +4,8 @@
 #include "demo/empty_scene.h"
 #include "scenes/scene_manager.h"
 
+#include <algorithm>
+
 using namespace Vantor;
 
 namespace {
@@ -18,6 +20,17 @@ FrameTimer::Counter fixedStepCounter(float seconds) {
 // Identifies the one scene of the selectable list; every entry is built as a DemoScene1.
 constexpr uint32_t selectableSceneCount = 1;
 
+constexpr uint8_t timingsKey = 0x72; // F3
+// How the timings block measures when no profile is written (a profile is always synchronous).
+// Waiting for each pass slows the frame down, but on a software driver the GPU timestamps put
+// much of a pass's cost on the wrong pass, so only the waited-for times say where a frame goes.
+constexpr ProfilingMode overlayProfilingMode = ProfilingMode::Synchronous;
+
+bool keyWentDown(const KeyboardController& keyboard, uint8_t code) {
+    return std::find(keyboard.keysDown, keyboard.keysDown + keyboard.keysDownCount, code) !=
+           keyboard.keysDown + keyboard.keysDownCount;
+}
+
 } // namespace
 
 VantorDemoApplication::VantorDemoApplication(DemoRunOptions runOptions)
@@ -29,6 +42,7 @@ VantorDemoApplication::VantorDemoApplication(DemoRunOptions runOptions)
 }
 
 VantorDemoApplication::~VantorDemoApplication() {
+    detachProfiler();
     renderSystem.reset();
     physicsSystem.reset();
     animationSystem.reset();
@@ -60,6 +74,15 @@ bool VantorDemoApplication::initialize(void* instance) {
     if (!renderSystem) {
         log.logError("Error creating the render system.");
         return false;
+    }
+    if (options.profilePath) {
+        profileCsv = std::make_unique<PassProfileCsv>();
+        std::string message;
+        if (!profileCsv->open(*options.profilePath, message)) {
+            log.logError("Unable to write the profile: " + message);
+            return false;
+        }
+        attachProfiler(ProfilingMode::Synchronous);
     }
     if (options.inputScript)
         scriptPlayer.emplace(std::move(*options.inputScript), settings.clientWidth / 2,
@@ -113,6 +136,8 @@ void VantorDemoApplication::runFrame() {
 
     StageTimer inputTimer;
     hotkeys->update();
+    if (keyWentDown(hotkeys->keyboard, timingsKey))
+        toggleTimings();
     statistics.addStage("Input", inputTimer.elapsedMilliseconds(), true);
 
     if (hotkeys->keyHeld[HotkeyController::Escape])
@@ -165,9 +190,16 @@ void VantorDemoApplication::runFrame() {
     const uint32_t fps = frameTimer.framesPerSecond;
     const float4 colour = fps > 30 ? float4{0, 1, 0, 1} : float4{1, 0, 0, 1};
     renderSystem->textOverlay.queueText({statistics.takeText(fps, dt), {1, 1}, colour});
+    if (showTimings && profiler)
+        renderSystem->textOverlay.queueText(
+            {passTimingsText(profiler->averages(), profiler->mode()), timingsPosition(), colour});
 
     StageTimer renderTimer;
+    if (profiler)
+        profiler->beginFrame();
     renderSystem->renderFrame(*scene, dt);
+    if (profiler)
+        profiler->endFrame();
     statistics.setRenderingTime(renderTimer.elapsedMilliseconds());
 
     clearInput(input);
@@ -186,6 +218,35 @@ Scene* VantorDemoApplication::completeLoads() {
     if (scene)
         scene->waitForBackgroundLoads();
     return scene;
+}
+
+// The timings block stands at the top right, clear of the statistics and the scene's texts.
+float2 VantorDemoApplication::timingsPosition() const {
+    constexpr float blockWidth = 330.0f;
+    return {std::max(1.0f, float(device.clientWidth) - blockWidth), 1.0f};
+}
+
+void VantorDemoApplication::toggleTimings() {
+    showTimings = !showTimings;
+    if (showTimings && !profiler)
+        attachProfiler(overlayProfilingMode);
+    else if (!showTimings && !profileCsv)
+        detachProfiler();
+}
+
+void VantorDemoApplication::attachProfiler(ProfilingMode mode) {
+    profiler = std::make_unique<PassProfiler>(device.device.get(),
+                                              device.context.immediateContext.get(), mode);
+    if (profileCsv)
+        profiler->setFrameListener([this](uint64_t, const FramePassTimes& times) {
+            profileCsv->addFrame(framesRun, times);
+        });
+    device.context.profiler = profiler.get();
+}
+
+void VantorDemoApplication::detachProfiler() {
+    device.context.profiler = nullptr;
+    profiler.reset();
 }
 
 void VantorDemoApplication::reloadScene(SceneReload reload) {

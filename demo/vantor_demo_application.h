@@ -3,6 +3,8 @@
 #include "app/frame_loop.h"
 #include "app/input_script.h"
 #include "app/windows_application.h"
+#include "graphics/pass_profile_csv.h"
+#include "graphics/pass_profiler.h"
 #include "renderer/render_system.h"
 #include "scenes/animation_system.h"
 #include "scenes/physics_system.h"
@@ -17,6 +19,7 @@ struct DemoRunOptions {
     uint64_t frameLimit = 0;             // stop after this many frames; 0 runs until quit
     std::optional<float> fixedFrameTime; // every frame interval is this many seconds
     std::optional<Vantor::InputScript> inputScript;
+    std::optional<std::string> profilePath; // per-pass times of every frame, as CSV
 };
 
 class VantorDemoApplication : public Vantor::WindowsApplication {
@@ -53,11 +56,21 @@ public:
     std::unique_ptr<Vantor::RenderSystem> renderSystem;
     Vantor::HotkeyState hotkeyState;
     uint64_t framesRun = 0;
+    // Times the passes while the timings block is shown or a profile is written.
+    std::unique_ptr<Vantor::PassProfiler> profiler;
+    bool showTimings = false;
+
+    // F3: shows or hides the timings block of the statistics text.
+    void toggleTimings();
+    // Times the passes of every frame from now on (the profile file, if any, gets the times).
+    void attachProfiler(Vantor::ProfilingMode mode);
+    void detachProfiler();
 
 private:
     // Takes a finished background load onto the scene stack and returns the current scene.
     Vantor::Scene* completeLoads();
     void reloadScene(Vantor::SceneReload reload);
+    Vantor::float2 timingsPosition() const;
 
     DemoRunOptions options;
     std::optional<Vantor::InputScriptPlayer> scriptPlayer;
@@ -65,4 +78,5 @@ private:
     std::unique_ptr<Vantor::HotkeyController> hotkeys;
     Vantor::EventListener resizeListener;
     Vantor::FrameStatistics statistics;
+    std::unique_ptr<Vantor::PassProfileCsv> profileCsv;
 };

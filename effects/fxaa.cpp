@@ -3,6 +3,7 @@
 #include "assets/full_screen_quad.h"
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
+#include "graphics/pass_profiler.h"
 #include "graphics/render_state_presets.h"
 
 #include <array>
@@ -52,6 +53,7 @@ void FXAA::applyQualityPreset() {
 }
 
 void FXAA::render(DeviceContext& context, RenderTexture& target) {
+    ProfiledScope timing(context, "fxaa");
     context.immediateContext->RSSetViewports(1, &viewport);
     bindConstants(context);
     quad.bind(context);

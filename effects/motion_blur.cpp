@@ -3,6 +3,7 @@
 #include "assets/full_screen_quad.h"
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
+#include "graphics/pass_profiler.h"
 
 namespace Vantor {
 
@@ -34,6 +35,7 @@ void MotionBlur::render(DeviceContext& context, RenderTexture& velocityTarget,
                         RenderTexture& target, float frameTime) {
     if (!(frameTime > 0.0f))
         return;
+    ProfiledScope timing(context, "motion blur");
     context.immediateContext->RSSetViewports(1, &viewport);
     bindConstants(context, frameTime);
     quad.bind(context);

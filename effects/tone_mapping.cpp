@@ -3,6 +3,7 @@
 #include "assets/full_screen_quad.h"
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
+#include "graphics/pass_profiler.h"
 
 #include <algorithm>
 
@@ -69,6 +70,7 @@ void ToneMapping::resize(uint32_t width, uint32_t height) {
 }
 
 void ToneMapping::render(DeviceContext& context, RenderTexture& target) {
+    ProfiledScope timing(context, "tone mapping");
     quad.bind(context);
     bindConstants(context);
     measureLogLuminance(context, target);

@@ -9,6 +9,7 @@
 namespace Vantor {
 
 class GraphicsDevice;
+class PassProfiler;
 struct PassProgram;
 
 enum class ShaderStage : uint32_t { Vertex, Hull, Domain, Geometry, Pixel, Compute };
@@ -62,6 +63,8 @@ public:
     void resetShadow();
 
     GraphicsDevice* owner = nullptr;
+    // Times the passes drawn through this context while attached (see ProfiledScope).
+    PassProfiler* profiler = nullptr;
     ComPtr<ID3D11DeviceContext> immediateContext;
 
     ID3D11VertexShader* vertexShader = nullptr;

@@ -1,6 +1,7 @@
 #include "graphics/graphics_device.h"
 
 #include "graphics/input_layouts.h"
+#include "graphics/pass_profiler.h"
 #include "graphics/settings.h"
 #include "graphics/texture_cache.h"
 #include "platform/gpu/diagnostics.h"
@@ -260,6 +261,7 @@ void GraphicsDevice::captureScreenshot() {
 }
 
 void GraphicsDevice::present() {
+    ProfiledScope timing(context, "present");
     if (screenshotRequested) {
         captureScreenshot();
         screenshotRequested = false;

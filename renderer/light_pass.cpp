@@ -4,6 +4,7 @@
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
+#include "graphics/pass_profiler.h"
 #include "graphics/render_state_presets.h"
 #include "graphics/settings.h"
 #include "graphics/texture_cache.h"
@@ -40,6 +41,20 @@ constexpr std::array<ProgramFiles, LightPass::ProgramCount> programFiles = {{
     {"Pos1_VS.cso", "LightPass/CombineLightTerms_PS.cso"},
     {"Pos1ViewRay1Tex1_VS.cso", "Passthrough/Pixel/PosHLoadTex_PS.cso"},
 }};
+
+// Lights of one kind are timed as one pass.
+const char* lightPassName(int32_t lightType) {
+    switch (lightType) {
+    case LightType::Directional:
+        return "directional lights";
+    case LightType::Point:
+        return "point lights";
+    case LightType::Spot:
+        return "spot lights";
+    default:
+        return "other lights";
+    }
+}
 
 } // namespace
 
@@ -131,6 +146,7 @@ void LightPass::bindTarget(DeviceContext& context, ID3D11RenderTargetView* targe
 
 void LightPass::drawLight(DeviceContext& context, const LightComponent& light,
                           const Matrix4x4& view) {
+    ProfiledScope timing(context, lightPassName(light.lightType));
     const PassProgram* lightProgramForType = lightProgram(light.lightType, light.shadowMode);
     if (!lightProgramForType)
         return;
@@ -143,6 +159,7 @@ void LightPass::drawLight(DeviceContext& context, const LightComponent& light,
 }
 
 void LightPass::combine(DeviceContext& context) {
+    ProfiledScope timing(context, "combine");
     bindTarget(context, target0.renderTargetView.get());
     ID3D11ShaderResourceView* terms[2] = {target1.shaderResourceView.get(),
                                           target2.shaderResourceView.get()};
@@ -154,6 +171,7 @@ void LightPass::combine(DeviceContext& context) {
 }
 
 void LightPass::addAmbient(DeviceContext& context) {
+    ProfiledScope timing(context, "ambient");
     ID3D11ShaderResourceView* inputs[2] = {target3.shaderResourceView.get(),
                                            ambientOcclusionEnabled ? noOcclusion : nullptr};
     context.setPixelShaderResources(0, 2, inputs);

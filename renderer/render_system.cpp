@@ -3,6 +3,7 @@
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
+#include "graphics/pass_profiler.h"
 #include "graphics/render_state_presets.h"
 #include "graphics/settings.h"
 #include "scenes/bounds.h"
@@ -141,6 +142,7 @@ void Renderer::bindAnisotropicSampler() {
 
 void Renderer::geometryPass(const RenderView& view) {
     DeviceContext& context = device->context;
+    ProfiledScope timing(context, "geometry");
     if (deferredEnabled) {
         gBuffer.bindAsTargets(context, lightPass.target0.renderTargetView.get(),
                               lightPass.target3.renderTargetView.get());
@@ -157,6 +159,7 @@ void Renderer::geometryPass(const RenderView& view) {
 
 void Renderer::forwardPass(const RenderView& view) {
     DeviceContext& context = device->context;
+    ProfiledScope timing(context, "forward");
     ID3D11DeviceContext* immediate = context.immediateContext.get();
     immediate->RSSetViewports(1, &viewport);
     ID3D11RenderTargetView* targets[2] = {view.target->renderTargetView.get(),
@@ -189,6 +192,7 @@ void Renderer::renderView(RenderView& view) {
 
 void Renderer::composite() {
     DeviceContext& context = device->context;
+    ProfiledScope timing(context, "composite");
     ID3D11ShaderResourceView* source = lightPass.target0.shaderResourceView.get();
     context.setPixelShaderResources(0, 1, &source);
     context.applyProgram(compositeProgram);

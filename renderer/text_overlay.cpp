@@ -1,12 +1,31 @@
 #include "renderer/text_overlay.h"
 
 #include "graphics/graphics_device.h"
+#include "graphics/pass_profiler.h"
 #include "platform/system/log.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 namespace Vantor {
+
+std::string passTimingsText(const std::vector<PassTime>& averages, ProfilingMode mode) {
+    const bool synchronous = mode == ProfilingMode::Synchronous;
+    std::string text = synchronous ? "Pass times (waited for, last second):\n"
+                                   : "Pass times (GPU timestamps, last second):\n";
+    char line[160];
+    for (const PassTime& pass : averages) {
+        if (synchronous)
+            std::snprintf(line, sizeof(line), "  %s:  %.2f ms (CPU %.2f ms)\n", pass.name.c_str(),
+                          pass.milliseconds, pass.cpuMilliseconds);
+        else
+            std::snprintf(line, sizeof(line), "  %s:  %.2f ms\n", pass.name.c_str(),
+                          pass.milliseconds);
+        text += line;
+    }
+    return text;
+}
 
 TextOverlay::TextOverlay(GraphicsDevice& graphicsDevice) : device(&graphicsDevice) {
     if (!device->context.immediateContext)
@@ -57,6 +76,7 @@ void TextOverlay::drawQueuedText() {
 }
 
 void TextOverlay::drawTexts() {
+    ProfiledScope timing(device->context, "text");
     spriteBatch->setViewport(device->viewport);
     spriteBatch->begin();
     for (const TextEntry& entry : entries)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/pass_profiler.h"
 #include "platform/math/types.h"
 #include "platform/toolkit/sprite_batch.h"
 #include "platform/toolkit/sprite_font.h"
@@ -27,6 +28,10 @@ struct TextEntry {
     float2 position;
     float4 colour;
 };
+
+// The timings block of the statistics text: a title naming how the times were taken, then one
+// line a pass with its milliseconds (and the process CPU time where it was measured).
+std::string passTimingsText(const std::vector<PassTime>& averages, ProfilingMode mode);
 
 // Texts queued during a frame and drawn over it at the end of the frame.
 class TextOverlay {

@@ -472,6 +472,34 @@ inline constexpr UINT D3D11CalcSubresource(UINT mipSlice, UINT arraySlice, UINT 
 }
 
 // ---------------------------------------------------------------------------------------------
+// Queries
+
+using UINT64 = uint64_t;
+
+enum D3D11_QUERY : UINT {
+    D3D11_QUERY_EVENT = 0,
+    D3D11_QUERY_OCCLUSION = 1,
+    D3D11_QUERY_TIMESTAMP = 2,
+    D3D11_QUERY_TIMESTAMP_DISJOINT = 3,
+};
+
+enum D3D11_ASYNC_GETDATA_FLAG : UINT {
+    D3D11_ASYNC_GETDATA_DONOTFLUSH = 0x1,
+};
+
+struct D3D11_QUERY_DESC {
+    D3D11_QUERY Query = D3D11_QUERY_EVENT;
+    UINT MiscFlags = 0;
+};
+
+// Timestamps taken between the Begin and the End of a disjoint query count `Frequency` ticks a
+// second; `Disjoint` says they cannot be compared (the clock changed in between).
+struct D3D11_QUERY_DATA_TIMESTAMP_DISJOINT {
+    UINT64 Frequency;
+    BOOL Disjoint;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Objects
 
 class ID3D11Device;
@@ -552,6 +580,17 @@ public:
     virtual void GetDesc(D3D11_SAMPLER_DESC* desc) = 0;
 };
 
+// A query: issued on the immediate context, its result read later without waiting.
+class ID3D11Asynchronous : public ID3D11DeviceChild {
+public:
+    virtual UINT GetDataSize() = 0;
+};
+
+class ID3D11Query : public ID3D11Asynchronous {
+public:
+    virtual void GetDesc(D3D11_QUERY_DESC* desc) = 0;
+};
+
 class ID3D11DeviceContext;
 
 // Creation is free-threaded: any thread may create objects while the frame thread draws.
@@ -592,6 +631,8 @@ public:
                                           ID3D11RasterizerState** state) = 0;
     virtual HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc,
                                        ID3D11SamplerState** state) = 0;
+    // Timestamp and timestamp-disjoint queries; other kinds are not supported.
+    virtual HRESULT CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) = 0;
     virtual void GetImmediateContext(ID3D11DeviceContext** context) = 0;
     virtual D3D_FEATURE_LEVEL GetFeatureLevel() = 0;
 };
@@ -676,6 +717,15 @@ public:
                                        UINT sourceSubresource, const D3D11_BOX* sourceBox) = 0;
     virtual void GenerateMips(ID3D11ShaderResourceView* view) = 0;
 
+    // A timestamp query takes its time at End (Begin is ignored); a disjoint query brackets
+    // the timestamps taken between its Begin and its End.
+    virtual void Begin(ID3D11Asynchronous* query) = 0;
+    virtual void End(ID3D11Asynchronous* query) = 0;
+    // S_OK with the result in `data` once the GPU has passed the query's End, S_FALSE before;
+    // DXGI_ERROR_INVALID_CALL for a query never ended, E_INVALIDARG for a size that is not
+    // GetDataSize() (or 0 with no data, to poll). Without D3D11_ASYNC_GETDATA_DONOTFLUSH a pending
+    // query flushes the commands, so that it completes without another call.
+    virtual HRESULT GetData(ID3D11Asynchronous* query, void* data, UINT dataSize, UINT flags) = 0;
     // Unbinds everything and restores every state to its default.
     virtual void ClearState() = 0;
     virtual void Flush() = 0;

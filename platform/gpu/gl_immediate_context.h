@@ -91,8 +91,13 @@ public:
                                UINT y, UINT z, ID3D11Resource* source, UINT sourceSubresource,
                                const D3D11_BOX* sourceBox) override;
     void GenerateMips(ID3D11ShaderResourceView* view) override;
+    void Begin(ID3D11Asynchronous* query) override;
+    void End(ID3D11Asynchronous* query) override;
+    HRESULT GetData(ID3D11Asynchronous* query, void* data, UINT dataSize, UINT flags) override;
     void ClearState() override;
     void Flush() override;
+    // Returns once every command issued so far has executed.
+    void finish();
 
     // Copies `backBuffer` to the window, flipped so its top row is at the top, and swaps.
     void presentToWindow(const TextureStorage& backBuffer, SDL_Window* window, int interval);

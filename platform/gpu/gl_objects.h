@@ -296,6 +296,21 @@ public:
     GLuint slotDivisor[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
 };
 
+// A timestamp or disjoint query. OpenGL does not share query objects between contexts, so the
+// name is made at the first End on the frame thread and deleted there.
+class Query final : public ID3D11Query, public DeviceObject {
+public:
+    Query(Device& device, const D3D11_QUERY_DESC& desc) : DeviceObject(device), desc(desc) {}
+    ~Query() override;
+    void GetDevice(ID3D11Device** result) override { giveDevice(result); }
+    UINT GetDataSize() override;
+    void GetDesc(D3D11_QUERY_DESC* result) override { *result = desc; }
+
+    D3D11_QUERY_DESC desc;
+    GLuint name = 0;
+    bool ended = false;
+};
+
 class Device final : public ID3D11Device {
 public:
     static HRESULT create(bool windowed, ComPtr<Device>& device);
@@ -336,6 +351,7 @@ public:
     HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
                                   ID3D11RasterizerState** state) override;
     HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) override;
+    HRESULT CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) override;
     void GetImmediateContext(ID3D11DeviceContext** context) override;
     D3D_FEATURE_LEVEL GetFeatureLevel() override { return D3D_FEATURE_LEVEL_11_0; }
 

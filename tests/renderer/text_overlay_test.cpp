@@ -61,5 +61,17 @@ TEST(TextOverlayTest, QueuedTextsStayInOrderUntilDrawn) {
     EXPECT_TRUE(overlay.queuedTexts().empty());
 }
 
+TEST(PassTimingsTextTest, NamesHowTheTimesWereTakenAndGivesOneLineAPass) {
+    const std::vector<PassTime> averages = {{"geometry", 3.254, 5.5}, {"point lights", 0.5, 0.75}};
+    EXPECT_EQ(passTimingsText(averages, ProfilingMode::Synchronous),
+              "Pass times (waited for, last second):\n"
+              "  geometry:  3.25 ms (CPU 5.50 ms)\n"
+              "  point lights:  0.50 ms (CPU 0.75 ms)\n");
+    EXPECT_EQ(passTimingsText(averages, ProfilingMode::Timestamps),
+              "Pass times (GPU timestamps, last second):\n"
+              "  geometry:  3.25 ms\n"
+              "  point lights:  0.50 ms\n");
+}
+
 } // namespace
 } // namespace Vantor
