@@ -4,6 +4,7 @@
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
+#include "shaders/Include/binding_slots.h"
 
 namespace Vantor {
 
@@ -29,7 +30,7 @@ void clearTarget(DeviceContext& context, ID3D11RenderTargetView* renderTarget) {
 void setPixelInputs(DeviceContext& context, ID3D11ShaderResourceView* slot0,
                     ID3D11ShaderResourceView* slot1) {
     ID3D11ShaderResourceView* views[2] = {slot0, slot1};
-    context.setPixelShaderResources(0, 2, views);
+    context.setPixelShaderResources(FIRST_INPUT_SLOT, 2, views);
 }
 
 void unbindPixelInputs(DeviceContext& context) {

@@ -4,6 +4,7 @@
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
+#include "shaders/Include/binding_slots.h"
 
 #include <array>
 
@@ -61,7 +62,7 @@ void FXAA::render(DeviceContext& context, RenderTexture& target) {
 void FXAA::bindConstants(DeviceContext& context) {
     constants.update(context);
     ID3D11Buffer* buffer = constants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(0, 1, &buffer);
+    context.immediateContext->PSSetConstantBuffers(EFFECT_CONSTANTS_SLOT, 1, &buffer);
 }
 
 void FXAA::storeLuminance(DeviceContext& context, RenderTexture& target) {
@@ -71,17 +72,17 @@ void FXAA::storeLuminance(DeviceContext& context, RenderTexture& target) {
 }
 
 void FXAA::filterInto(DeviceContext& context, RenderTexture& target) {
-    context.setSampler(ShaderStage::Pixel, 0, sampler);
+    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, sampler);
     drawInto(context, target.renderTargetView.get(), lumaTarget.shaderResourceView.get(),
              filterProgram);
 }
 
 void FXAA::drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
                     ID3D11ShaderResourceView* input, const PassProgram& program) {
-    context.setPixelShaderResources(0, 1, &input);
+    context.setPixelShaderResources(FIRST_INPUT_SLOT, 1, &input);
     drawFullScreen(context, quad, renderTarget, program);
     ID3D11ShaderResourceView* noInput = nullptr;
-    context.setPixelShaderResources(0, 1, &noInput);
+    context.setPixelShaderResources(FIRST_INPUT_SLOT, 1, &noInput);
 }
 
 } // namespace Vantor

@@ -3,6 +3,7 @@
 #include "assets/full_screen_quad.h"
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
+#include "shaders/Include/binding_slots.h"
 
 namespace Vantor {
 
@@ -45,7 +46,7 @@ void MotionBlur::bindConstants(DeviceContext& context, float frameTime) {
     constants.data.velocityScale = targetFrameTime / frameTime;
     constants.update(context);
     ID3D11Buffer* buffer = constants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(0, 1, &buffer);
+    context.immediateContext->PSSetConstantBuffers(EFFECT_CONSTANTS_SLOT, 1, &buffer);
 }
 
 void MotionBlur::blurInto(DeviceContext& context, RenderTexture& velocityTarget,

@@ -3,6 +3,7 @@
 #include "assets/full_screen_quad.h"
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
+#include "shaders/Include/binding_slots.h"
 
 #include <algorithm>
 
@@ -84,7 +85,7 @@ void ToneMapping::bindConstants(DeviceContext& context) {
     constants.data.lastMipLevel = static_cast<int32_t>(lastMipLevel);
     constants.update(context);
     ID3D11Buffer* buffer = constants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(0, 1, &buffer);
+    context.immediateContext->PSSetConstantBuffers(EFFECT_CONSTANTS_SLOT, 1, &buffer);
 }
 
 void ToneMapping::drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,

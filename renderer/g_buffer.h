@@ -2,6 +2,7 @@
 
 #include "graphics/render_targets.h"
 #include "platform/gpu/d3d11.h"
+#include "shaders/Include/binding_slots.h"
 
 #include <cstdint>
 
@@ -9,7 +10,7 @@ namespace Vantor {
 
 class DeviceContext;
 
-inline constexpr uint32_t gBufferFirstInputSlot = 20;
+inline constexpr uint32_t gBufferFirstInputSlot = GBUFFER_FIRST_SLOT;
 
 // The deferred pass's surfaces. Channels (written by the G-buffer shaders, read by the light
 // shaders):

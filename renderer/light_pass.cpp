@@ -137,7 +137,7 @@ void LightPass::drawLight(DeviceContext& context, const LightComponent& light,
     lightConstants.data = viewSpaceLight(light, view);
     lightConstants.update(context);
     ID3D11Buffer* buffer = lightConstants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(lightConstantsSlot, 1, &buffer);
+    context.immediateContext->PSSetConstantBuffers(LIGHT_CONSTANTS_SLOT, 1, &buffer);
     context.applyProgram(*lightProgramForType);
     quad.bindAndDraw(context);
 }
@@ -146,22 +146,22 @@ void LightPass::combine(DeviceContext& context) {
     bindTarget(context, target0.renderTargetView.get());
     ID3D11ShaderResourceView* terms[2] = {target1.shaderResourceView.get(),
                                           target2.shaderResourceView.get()};
-    context.setPixelShaderResources(0, 2, terms);
+    context.setPixelShaderResources(DIFFUSE_LIGHT_SLOT, 2, terms);
     context.applyProgram(*combineProgram);
     quad.bindAndDraw(context);
     ID3D11ShaderResourceView* none[2] = {};
-    context.setPixelShaderResources(0, 2, none);
+    context.setPixelShaderResources(DIFFUSE_LIGHT_SLOT, 2, none);
 }
 
 void LightPass::addAmbient(DeviceContext& context) {
     ID3D11ShaderResourceView* inputs[2] = {target3.shaderResourceView.get(),
                                            ambientOcclusionEnabled ? noOcclusion : nullptr};
-    context.setPixelShaderResources(0, 2, inputs);
-    context.setSampler(ShaderStage::Pixel, 0, bilinearWrap);
+    context.setPixelShaderResources(AMBIENT_INPUT_SLOT, 2, inputs);
+    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearWrap);
     context.applyProgram(*ambientProgram);
     quad.bindAndDraw(context);
     ID3D11ShaderResourceView* none[2] = {};
-    context.setPixelShaderResources(0, 2, none);
+    context.setPixelShaderResources(AMBIENT_INPUT_SLOT, 2, none);
 }
 
 void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
@@ -178,7 +178,7 @@ void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
 
     visibleLights.clear();
     cullEntities(*view.camera, view.scene->lightSet.members, visibleLights);
-    context.setSampler(ShaderStage::Pixel, 0, bilinearClamp);
+    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearClamp);
     for (EntityRecord* entity : visibleLights) {
         if (const LightComponent* light = componentOf<LightComponent>(*entity))
             drawLight(context, *light, view.camera->view);

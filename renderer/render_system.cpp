@@ -127,7 +127,7 @@ void Renderer::bindViewConstants(const RenderView& view) {
     constants.data = makeViewConstants(*view.camera, width, height, view.frameTime,
                                        view.scene->environmentMapMaxMip);
     constants.update(device->context);
-    bindAllStages(device->context.immediateContext.get(), viewConstantsSlot,
+    bindAllStages(device->context.immediateContext.get(), VIEW_CONSTANTS_SLOT,
                   constants.buffer.get());
 }
 
@@ -136,7 +136,7 @@ void Renderer::bindAnisotropicSampler() {
         device->samplerStates.get(Presets::AnisotropicWrapByLevel[anisotropyLevel - 1]);
     for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Hull, ShaderStage::Domain,
                               ShaderStage::Geometry, ShaderStage::Pixel})
-        device->context.setSampler(stage, anisotropicSamplerSlot, sampler);
+        device->context.setSampler(stage, MATERIAL_SAMPLER_SLOT, sampler);
 }
 
 void Renderer::geometryPass(const RenderView& view) {
@@ -190,11 +190,11 @@ void Renderer::renderView(RenderView& view) {
 void Renderer::composite() {
     DeviceContext& context = device->context;
     ID3D11ShaderResourceView* source = lightPass.target0.shaderResourceView.get();
-    context.setPixelShaderResources(0, 1, &source);
+    context.setPixelShaderResources(FIRST_INPUT_SLOT, 1, &source);
     context.applyProgram(compositeProgram);
     fullScreenQuad->bindAndDraw(context);
     ID3D11ShaderResourceView* none = nullptr;
-    context.setPixelShaderResources(0, 1, &none);
+    context.setPixelShaderResources(FIRST_INPUT_SLOT, 1, &none);
 }
 
 void Renderer::compositeTo(ID3D11RenderTargetView* renderTargetView) {
