@@ -51,12 +51,11 @@ void FXAA::applyQualityPreset() {
     constants.data.qualityEdgeThresholdMin = preset.edgeThresholdMin;
 }
 
-void FXAA::render(DeviceContext& context, RenderTexture& target) {
-    context.immediateContext->RSSetViewports(1, &viewport);
+void FXAA::render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output) {
     bindConstants(context);
     quad.bind(context);
-    storeLuminance(context, target);
-    filterInto(context, target);
+    storeLuminance(context, input);
+    filterInto(context, output);
 }
 
 void FXAA::bindConstants(DeviceContext& context) {
@@ -65,24 +64,21 @@ void FXAA::bindConstants(DeviceContext& context) {
     context.immediateContext->PSSetConstantBuffers(EFFECT_CONSTANTS_SLOT, 1, &buffer);
 }
 
-void FXAA::storeLuminance(DeviceContext& context, RenderTexture& target) {
-    clearTarget(context, lumaTarget.renderTargetView.get());
-    drawInto(context, lumaTarget.renderTargetView.get(), target.shaderResourceView.get(),
-             luminanceProgram);
+void FXAA::storeLuminance(DeviceContext& context, ID3D11ShaderResourceView* input) {
+    drawFullScreen(context, quad,
+                   {.name = "fxaa",
+                    .targets = {lumaTarget.renderTargetView.get()},
+                    .viewport = viewport,
+                    .clearColour = transparentBlack},
+                   {input}, luminanceProgram);
 }
 
-void FXAA::filterInto(DeviceContext& context, RenderTexture& target) {
+void FXAA::filterInto(DeviceContext& context, RenderTexture& output) {
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, sampler);
-    drawInto(context, target.renderTargetView.get(), lumaTarget.shaderResourceView.get(),
-             filterProgram);
-}
-
-void FXAA::drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
-                    ID3D11ShaderResourceView* input, const PassProgram& program) {
-    context.setPixelShaderResources(FIRST_INPUT_SLOT, 1, &input);
-    drawFullScreen(context, quad, renderTarget, program);
-    ID3D11ShaderResourceView* noInput = nullptr;
-    context.setPixelShaderResources(FIRST_INPUT_SLOT, 1, &noInput);
+    drawFullScreen(
+        context, quad,
+        {.name = "fxaa", .targets = {output.renderTargetView.get()}, .viewport = viewport},
+        {lumaTarget.shaderResourceView.get()}, filterProgram);
 }
 
 } // namespace Vantor
