@@ -1,6 +1,6 @@
-// Post effects on an 800 x 600 view target on the graphics driver. Tone mapping: log
-// luminance, mip reduction, adaptation, the filmic curve and the copy back. FXAA: the luma pass
-// and the filter pass. Motion blur: the blur pass and the copy back.
+// Post effects from an 800 x 600 view target into an output target on the graphics driver. Tone
+// mapping: log luminance, mip reduction, adaptation and the filmic curve. FXAA: the luma pass and
+// the filter pass. Motion blur: the blur pass.
 
 #include "effects/fxaa.h"
 #include "effects/motion_blur.h"
@@ -26,15 +26,17 @@ template <class Measure> void withApplication(benchmark::State& state, Measure m
 
 constexpr uint32_t width = 800, height = 600;
 
-// Times `effect.render` on an 800 x 600 view target cleared to `colour`, to the last pixel drawn.
+// Times `effect.render` from an 800 x 600 view target cleared to `colour`, to the last pixel
+// drawn into the output.
 template <class Effect>
 void renderRepeatedly(benchmark::State& state, GraphicsDevice& device, Effect& effect,
                       const float (&colour)[4]) {
     RenderTexture target(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    RenderTexture output(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
     device.context.immediateContext->ClearRenderTargetView(target.renderTargetView.get(), colour);
-    TexelReadBack readBack(device, target.renderTargetView.get(), DXGI_FORMAT_R16G16B16A16_FLOAT);
+    TexelReadBack readBack(device, output.renderTargetView.get(), DXGI_FORMAT_R16G16B16A16_FLOAT);
     for (auto _ : state) {
-        effect.render(device.context, target);
+        effect.render(device.context, target.shaderResourceView.get(), output);
         readBack.read();
     }
 }
@@ -59,8 +61,8 @@ BENCHMARK(FXAA800x600)->Unit(benchmark::kMillisecond);
 
 // The motion blur pass with its velocity target bound alongside the view target.
 struct MotionBlurWithVelocity {
-    void render(DeviceContext& context, RenderTexture& target) {
-        motionBlur.render(context, velocity, target, 1.0f / 60.0f);
+    void render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output) {
+        motionBlur.render(context, velocity, input, output, 1.0f / 60.0f);
     }
     MotionBlur& motionBlur;
     RenderTexture& velocity;

@@ -21,11 +21,6 @@ constexpr float pi = std::numbers::pi_v<float>;
 constexpr float poundsToKilograms = 0.453592f;
 constexpr float degreesToRadians = 0.017453292f;
 
-// Who sees a render component: camera views only, also local probes, also every probe.
-constexpr uint32_t cameraViews = 1;
-constexpr uint32_t localProbes = 16;
-constexpr uint32_t allProbes = 256;
-
 constexpr float3 noRotation{0, 0, 0};
 constexpr float3 unitScale{1, 1, 1};
 
@@ -311,12 +306,12 @@ private:
         replaceSlot(*cementBall, 3, normal("cement_normal"));
         const BodySetUp ball = sphereBody(200);
         addSphereCollider(
-            place(render(cementBall, cameraViews), *cementBall, {{0, 0, -20}}, &ball));
+            place(render(cementBall, PassMask::cameraViews), *cementBall, {{0, 0, -20}}, &ball));
 
         StaticModel* projectileBall = copyOf(*cementBall);
         replaceSlot(*projectileBall, 0, diffuse("white"));
-        const Placed projectile =
-            place(render(projectileBall, cameraViews), *projectileBall, {{-15, 0, 0}}, &ball);
+        const Placed projectile = place(render(projectileBall, PassMask::cameraViews),
+                                        *projectileBall, {{-15, 0, 0}}, &ball);
         scene.projectileEntity = projectile.entity;
         addSphereCollider(projectile);
 
@@ -329,7 +324,7 @@ private:
                      textures.getSolidColorTexture(25, 25, 25, 255, false)});
         BodySetUp blackBody = boxBody(100 * poundsToKilograms, {2, 2, 2});
         blackBody.orientation = aboutUp(pi / 4);
-        addBoxCollider(place(render(blackBox, cameraViews), *blackBox,
+        addBoxCollider(place(render(blackBox, PassMask::cameraViews), *blackBox,
                              {{5, 0, -15}, {0, pi / 4, 0}}, &blackBody),
                        {1, 1, 1});
 
@@ -338,7 +333,7 @@ private:
                     {diffuse("wirefence_diffuse"), defaultSpecular(), defaultRoughness()});
         BodySetUp fenceBody = boxBody(30 * poundsToKilograms, {2, 2, 2});
         fenceBody.orientation = aboutUp(45 * degreesToRadians);
-        addBoxCollider(place(render(fenceBox, cameraViews), *fenceBox,
+        addBoxCollider(place(render(fenceBox, PassMask::cameraViews), *fenceBox,
                              {{60, 0.02f, -35}, {0, pi / 4, 0}}, &fenceBody),
                        {1, 1, 1});
 
@@ -347,7 +342,8 @@ private:
                     {textures.getColorTexture(0, 0, 0), textures.getWhiteTexture(),
                      textures.getGreyTexture(0.1f)});
         const BodySetUp mirrorBody = sphereBody(150);
-        addSphereCollider(place(render(mirror, cameraViews), *mirror, {{0, 15, 15}}, &mirrorBody));
+        addSphereCollider(
+            place(render(mirror, PassMask::cameraViews), *mirror, {{0, 15, 15}}, &mirrorBody));
 
         StaticModel* floor = boxModel(300, 10, 300);
         setMaterial(*floor, {&programs.normalMapGBuffer}, records[floorRecord],
@@ -355,7 +351,7 @@ private:
                      textures.getGreyTexture(scene.floorRoughness), normal("linotoil_normal")});
         setTiling(*floor, 300, 300, 1);
         scene.floorModel = floor;
-        place(render(floor, allProbes), *floor, {{0, -6, 0}});
+        place(render(floor, PassMask::allProbes), *floor, {{0, -6, 0}});
     }
 
     void buildArenaWalls() {
@@ -364,7 +360,7 @@ private:
                     {diffuse("stonewall2_diffuse"), defaultSpecular(), defaultRoughness(),
                      normal("stonewall2_normal")});
         setTiling(*wall, 250, 5, 1);
-        RenderComponent* shared = render(wall, localProbes);
+        RenderComponent* shared = render(wall, PassMask::localProbes);
         const BodySetUp fixed = staticBody(float3{100, 5, 5});
         const struct {
             Placement at;
@@ -383,7 +379,7 @@ private:
         replaceSlot(*block, 0, diffuse("stonewall2_diffuse"));
         replaceSlot(*block, 3, normal("stonewall2_normal"));
         setTiling(*block, 20, 20, 1);
-        RenderComponent* blockRender = render(block, localProbes);
+        RenderComponent* blockRender = render(block, PassMask::localProbes);
         const BodySetUp fixed = staticBody();
         place(blockRender, *block, {{0, 3, -35}}, &fixed);
         place(blockRender, *block, {{40, 3, 35}, {0, pi / 2, 0}}, &fixed);
@@ -393,7 +389,7 @@ private:
         replaceSlot(*grid, 0, diffuse("blue"));
         replaceSlot(*grid, 3, defaultNormal());
         setTiling(*grid, 20, 120, 1);
-        RenderComponent* gridRender = render(grid, localProbes);
+        RenderComponent* gridRender = render(grid, PassMask::localProbes);
         addBoxCollider(
             place(gridRender, *grid, {{-50, 3.5f, 40}, {0, pi / 2, 0}, {1, 1, -1}}, &fixed),
             {0.125f, 13.5f, 8});
@@ -402,7 +398,7 @@ private:
         StaticModel* swat = importedModel("Assets/Models/swat_mesh.obj");
         setProgramsAndRecord(*swat, {&programs.normalMapGBuffer}, records[1]);
         const BodySetUp character = characterBody();
-        place(render(swat, cameraViews), *swat,
+        place(render(swat, PassMask::cameraViews), *swat,
               {{2, -1, -20}, {0, pi, 0}, {0.045f, 0.045f, 0.045f}}, &character);
     }
 
@@ -439,28 +435,28 @@ private:
         StaticModel* roomFloor = boxModel(30, 1, 30);
         setMaterial(*roomFloor, normalMapped, roomFloorRecord,
                     {defaultDiffuse(), defaultSpecular(), grey, linoNormal});
-        place(render(roomFloor, localProbes), *roomFloor, {{120, -1, 120}});
-        place(render(roomFloor, localProbes), *roomFloor, {{120, 9, 120}});
+        place(render(roomFloor, PassMask::localProbes), *roomFloor, {{120, -1, 120}});
+        place(render(roomFloor, PassMask::localProbes), *roomFloor, {{120, 9, 120}});
 
         StaticModel* greenWall = boxModel(30, 10, 1);
         setMaterial(*greenWall, normalMapped, wallRecord,
                     {diffuse("green"), defaultSpecular(), grey, linoNormal});
-        place(render(greenWall, localProbes), *greenWall, {{120, 4, 135.5f}});
-        place(render(greenWall, localProbes), *greenWall, {{120, 4, 104.5f}});
+        place(render(greenWall, PassMask::localProbes), *greenWall, {{120, 4, 135.5f}});
+        place(render(greenWall, PassMask::localProbes), *greenWall, {{120, 4, 104.5f}});
 
         StaticModel* redWall = boxModel(1, 10, 30);
         setMaterial(*redWall, normalMapped, wallRecord,
                     {diffuse("red"), defaultSpecular(), grey, linoNormal});
-        place(render(redWall, localProbes), *redWall, {{135.5f, 4, 120}});
+        place(render(redWall, PassMask::localProbes), *redWall, {{135.5f, 4, 120}});
 
         StaticModel* blueWall = copyOf(*redWall);
         replaceSlot(*blueWall, 0, diffuse("blue"));
-        place(render(blueWall, localProbes), *blueWall, {{104.5f, 4, 120}});
+        place(render(blueWall, PassMask::localProbes), *blueWall, {{104.5f, 4, 120}});
 
         StaticModel* shell = boxModel(50, 50, 50);
         setMaterial(*shell, normalMapped, records[1],
                     {diffuse("white"), defaultSpecular(), defaultRoughness(), defaultNormal()});
-        place(render(shell, localProbes), *shell, {{120, 24, 120}});
+        place(render(shell, PassMask::localProbes), *shell, {{120, 24, 120}});
     }
 
     // Dielectric spheres at x = -88 and gold-coloured metal ones at x = -82, roughness rising
@@ -490,7 +486,7 @@ private:
                 const float3 position{6.0f * static_cast<float>(row) - 88, 0,
                                       2.5f * static_cast<float>(j) - 12};
                 addSphereCollider(
-                    place(render(sample, cameraViews), *sample, {position}, &sampleBody));
+                    place(render(sample, PassMask::cameraViews), *sample, {position}, &sampleBody));
             }
         }
     }
@@ -511,9 +507,9 @@ private:
         const BodySetUp boxSetUp = boxBody(60 * poundsToKilograms, {2, 2, 2});
         const std::pair<StaticModel*, float> boxes[] = {{red, 5}, {green, 0}, {blue, -5}};
         for (const auto& [model, x] : boxes) {
-            addBoxCollider(
-                place(render(model, cameraViews), *model, {{x, 3, -35}, {0, 0, pi / 2}}, &boxSetUp),
-                {1, 1, 1});
+            addBoxCollider(place(render(model, PassMask::cameraViews), *model,
+                                 {{x, 3, -35}, {0, 0, pi / 2}}, &boxSetUp),
+                           {1, 1, 1});
         }
     }
 
@@ -525,11 +521,11 @@ private:
                     {diffuse("white"), defaultSpecular(), defaultRoughness()});
         const TextureBinding others[] = {diffuse("red"), textures.getColorTexture(34, 177, 76),
                                          diffuse("blue"), diffuse("black")};
-        RenderComponent* colours[5] = {render(white, cameraViews)};
+        RenderComponent* colours[5] = {render(white, PassMask::cameraViews)};
         for (int i = 0; i < 4; ++i) {
             StaticModel* copy = copyOf(*white);
             replaceSlot(*copy, 0, others[i]);
-            colours[i + 1] = render(copy, cameraViews);
+            colours[i + 1] = render(copy, PassMask::cameraViews);
         }
         BoundingComponent* shared = bounds(*white);
 
@@ -548,15 +544,16 @@ private:
         setMaterial(*pillar, {&programs.gBuffer}, records[1],
                     {diffuse("white"), defaultSpecular(), defaultRoughness()});
         const BodySetUp pillarBody = heavyBoxBody(320 * poundsToKilograms, {2, 60, 2});
-        addBoxCollider(place(render(pillar, cameraViews), *pillar, {{-80, 29, 40}}, &pillarBody),
-                       {1, 30, 1});
+        addBoxCollider(
+            place(render(pillar, PassMask::cameraViews), *pillar, {{-80, 29, 40}}, &pillarBody),
+            {1, 30, 1});
 
         const TextureList stone{diffuse("stonewall2_diffuse"), defaultSpecular(),
                                 defaultRoughness(), normal("stonewall2_normal")};
         StaticModel* longWall = boxModel(80, 10, 2);
         setMaterial(*longWall, {&programs.normalMapGBuffer}, records[0], stone);
         setTiling(*longWall, 40, 5, 1);
-        RenderComponent* longRender = render(longWall, localProbes);
+        RenderComponent* longRender = render(longWall, PassMask::localProbes);
         const BodySetUp longBody = staticBody(float3{80, 10, 2});
         for (const float z : {-91.5f, -113.5f})
             addBoxCollider(place(longRender, *longWall, {{0, 4, z}}, &longBody), {40, 5, 1});
@@ -564,7 +561,7 @@ private:
         StaticModel* endWall = boxModel(2, 10, 24);
         setMaterial(*endWall, {&programs.normalMapGBuffer}, records[0], stone);
         setTiling(*endWall, 10, 5, 1);
-        RenderComponent* endRender = render(endWall, localProbes);
+        RenderComponent* endRender = render(endWall, PassMask::localProbes);
         const BodySetUp endBody = staticBody(float3{2, 10, 24});
         for (const float x : {41.0f, -41.0f})
             addBoxCollider(place(endRender, *endWall, {{x, 4, -102.5f}}, &endBody), {1, 5, 12});
@@ -575,7 +572,7 @@ private:
             setMaterial(*column, {&programs.normalMapGBuffer}, records[5],
                         {diffuse(colour), defaultSpecular(), defaultRoughness(), defaultNormal()});
             setTiling(*column, 1, 1, 1);
-            RenderComponent* shared = render(column, localProbes);
+            RenderComponent* shared = render(column, PassMask::localProbes);
             for (const float z : {-91.8f, -113.2f})
                 place(shared, *column, {{x, 3, z}});
         }

@@ -161,7 +161,8 @@ void DemoScene1::setUpSoldier() {
     }
     model.rebuildKeys();
 
-    entityManager.attachComponent(soldierEntity, renderFactory.create(&model, 1));
+    entityManager.attachComponent(soldierEntity,
+                                  renderFactory.create(&model, PassMask::cameraViews));
     entityManager.attachComponent(soldierEntity, transformFactory.create(start, {0, 0, 0}, scale));
     entityManager.attachComponent(soldierEntity, modelBounds());
     entityManager.attachComponent(soldierEntity, createCharacterBody(physicsFactory, start));
@@ -171,7 +172,7 @@ void DemoScene1::setUpSoldier() {
         {start, pi}, {{15, -1, -102}, pi / 2}, {{-15, -1, -102}, -pi / 2}};
     for (const auto& [position, turn] : copies) {
         const EntityId copy = entityManager.createEntity();
-        entityManager.attachComponent(copy, renderFactory.create(&model, 1));
+        entityManager.attachComponent(copy, renderFactory.create(&model, PassMask::cameraViews));
         entityManager.attachComponent(copy, transformFactory.create(position, {0, turn, 0}, scale));
         entityManager.attachComponent(copy, modelBounds());
     }

@@ -1,12 +1,14 @@
 #pragma once
 
-// What every full-screen effect shares: its pass programs, its viewports and the draw into one
-// render target.
+// What every full-screen effect shares: its pass programs, its viewports and the draw of one
+// pass.
 
 #include "graphics/pass_program.h"
+#include "graphics/render_pass.h"
 #include "platform/gpu/d3d11.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace Vantor {
 
@@ -22,16 +24,11 @@ PassProgram fullScreenProgram(GraphicsDevice& device, const char* vertexShaderPa
 // The viewport covering a target of the given size, depth 0 to 1.
 D3D11_VIEWPORT targetViewport(uint32_t width, uint32_t height);
 
-// Clears a render target to transparent black; a missing target is left alone.
-void clearTarget(DeviceContext& context, ID3D11RenderTargetView* renderTarget);
-
-// Binds `slot0` and `slot1` at pixel-shader resource slots 0 and 1; null unbinds a slot.
-void setPixelInputs(DeviceContext& context, ID3D11ShaderResourceView* slot0,
-                    ID3D11ShaderResourceView* slot1);
-void unbindPixelInputs(DeviceContext& context);
-
-// Draws the bound quad with `program` into `renderTarget` alone, then unbinds the target.
+// Draws the bound quad with `program` in the render pass `setup`, reading `inputs` at the pixel
+// slots from FIRST_INPUT_SLOT on.
 void drawFullScreen(DeviceContext& context, const FullScreenQuad& quad,
-                    ID3D11RenderTargetView* renderTarget, const PassProgram& program);
+                    const RenderPassSetup& setup,
+                    std::initializer_list<ID3D11ShaderResourceView*> inputs,
+                    const PassProgram& program);
 
 } // namespace Vantor

@@ -3,8 +3,8 @@
 #include "assets/full_screen_quad.h"
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
-#include "graphics/pass_profiler.h"
 #include "graphics/render_state_presets.h"
+#include "shaders/Include/binding_slots.h"
 
 #include <array>
 
@@ -52,39 +52,34 @@ void FXAA::applyQualityPreset() {
     constants.data.qualityEdgeThresholdMin = preset.edgeThresholdMin;
 }
 
-void FXAA::render(DeviceContext& context, RenderTexture& target) {
-    ProfiledScope timing(context, "fxaa");
-    context.immediateContext->RSSetViewports(1, &viewport);
+void FXAA::render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output) {
     bindConstants(context);
     quad.bind(context);
-    storeLuminance(context, target);
-    filterInto(context, target);
+    storeLuminance(context, input);
+    filterInto(context, output);
 }
 
 void FXAA::bindConstants(DeviceContext& context) {
     constants.update(context);
     ID3D11Buffer* buffer = constants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(0, 1, &buffer);
+    context.immediateContext->PSSetConstantBuffers(EFFECT_CONSTANTS_SLOT, 1, &buffer);
 }
 
-void FXAA::storeLuminance(DeviceContext& context, RenderTexture& target) {
-    clearTarget(context, lumaTarget.renderTargetView.get());
-    drawInto(context, lumaTarget.renderTargetView.get(), target.shaderResourceView.get(),
-             luminanceProgram);
+void FXAA::storeLuminance(DeviceContext& context, ID3D11ShaderResourceView* input) {
+    drawFullScreen(context, quad,
+                   {.name = "fxaa",
+                    .targets = {lumaTarget.renderTargetView.get()},
+                    .viewport = viewport,
+                    .clearColour = transparentBlack},
+                   {input}, luminanceProgram);
 }
 
-void FXAA::filterInto(DeviceContext& context, RenderTexture& target) {
-    context.setSampler(ShaderStage::Pixel, 0, sampler);
-    drawInto(context, target.renderTargetView.get(), lumaTarget.shaderResourceView.get(),
-             filterProgram);
-}
-
-void FXAA::drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
-                    ID3D11ShaderResourceView* input, const PassProgram& program) {
-    context.setPixelShaderResources(0, 1, &input);
-    drawFullScreen(context, quad, renderTarget, program);
-    ID3D11ShaderResourceView* noInput = nullptr;
-    context.setPixelShaderResources(0, 1, &noInput);
+void FXAA::filterInto(DeviceContext& context, RenderTexture& output) {
+    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, sampler);
+    drawFullScreen(
+        context, quad,
+        {.name = "fxaa", .targets = {output.renderTargetView.get()}, .viewport = viewport},
+        {lumaTarget.shaderResourceView.get()}, filterProgram);
 }
 
 } // namespace Vantor

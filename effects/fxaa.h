@@ -30,9 +30,9 @@ static_assert(offsetof(FXAAConstants, qualityEdgeThreshold) == 4);
 static_assert(offsetof(FXAAConstants, qualityEdgeThresholdMin) == 8);
 static_assert(offsetof(FXAAConstants, zero) == 12);
 
-// Fast approximate antialiasing of the tone-mapped view target: one pass stores the colour with
-// its perceptual luminance in alpha in an intermediate, a second finds the edges in that
-// luminance and blends each edge pixel with its neighbour across the edge, back into the target.
+// Fast approximate antialiasing of a tone-mapped image: one pass stores the colour with its
+// perceptual luminance in alpha in an intermediate, a second finds the edges in that luminance
+// and blends each edge pixel with its neighbour across the edge, into an output target.
 class FXAA {
 public:
     FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad);
@@ -41,7 +41,8 @@ public:
     // Copies the thresholds of `qualityPreset` (0 to 3) into the constants; any other value
     // leaves them as they are.
     void applyQualityPreset();
-    void render(DeviceContext& context, RenderTexture& target);
+    // Writes `input` antialiased into `output`.
+    void render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output);
 
     RenderTexture lumaTarget;
     ConstantBuffer<FXAAConstants> constants;
@@ -53,10 +54,8 @@ public:
 
 private:
     void bindConstants(DeviceContext& context);
-    void storeLuminance(DeviceContext& context, RenderTexture& target);
-    void filterInto(DeviceContext& context, RenderTexture& target);
-    void drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
-                  ID3D11ShaderResourceView* input, const PassProgram& program);
+    void storeLuminance(DeviceContext& context, ID3D11ShaderResourceView* input);
+    void filterInto(DeviceContext& context, RenderTexture& output);
 
     const FullScreenQuad& quad;
     GraphicsDevice& device;

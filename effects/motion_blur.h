@@ -26,30 +26,27 @@ static_assert(offsetof(MotionBlurConstants, velocityScale) == 0);
 static_assert(offsetof(MotionBlurConstants, sampleCount) == 4);
 static_assert(offsetof(MotionBlurConstants, zero) == 8);
 
-// Blurs the linear HDR view target along the screen-space velocity the geometry passes write,
-// over the distance a pixel travels in one frame of `targetFrameTime` scaled to the frame's
-// real duration, and copies the result back into the target.
+// Blurs a linear HDR image along the screen-space velocity the geometry passes write, over the
+// distance a pixel travels in one frame of `targetFrameTime` scaled to the frame's real
+// duration, into an output target.
 class MotionBlur {
 public:
     MotionBlur(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad);
 
     void resize(uint32_t width, uint32_t height);
-    // `frameTime` in seconds. A frame time that is not positive (the frame timer reports 0 until
-    // it has its first sample) gives no velocity scale: the target is left as it is.
-    void render(DeviceContext& context, RenderTexture& velocityTarget, RenderTexture& target,
-                float frameTime);
+    // Writes `input` blurred into `output`, `frameTime` in seconds. A frame time that is not
+    // positive (the frame timer reports 0 until it has its first sample) gives no velocity
+    // scale: nothing is written, and the result is false.
+    bool render(DeviceContext& context, const RenderTexture& velocityTarget,
+                ID3D11ShaderResourceView* input, RenderTexture& output, float frameTime);
 
-    RenderTexture blurTarget;
     PassProgram blurProgram;
-    PassProgram copyProgram;
     ConstantBuffer<MotionBlurConstants> constants;
     D3D11_VIEWPORT viewport{};
     float targetFrameTime = 0.0f;
 
 private:
     void bindConstants(DeviceContext& context, float frameTime);
-    void blurInto(DeviceContext& context, RenderTexture& velocityTarget, RenderTexture& target);
-    void copyBack(DeviceContext& context, RenderTexture& target);
 
     const FullScreenQuad& quad;
     GraphicsDevice& device;

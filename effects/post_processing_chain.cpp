@@ -5,6 +5,26 @@
 
 namespace Vantor {
 
+class PostProcessingChain::Images {
+public:
+    Images(const RenderTexture& viewTarget, std::array<RenderTexture, 2>& targets)
+        : last(&viewTarget), targets(targets) {}
+
+    ID3D11ShaderResourceView* input() const { return last->shaderResourceView.get(); }
+    RenderTexture& output() { return targets[written % 2]; }
+    // The output was written: the next effect reads it and writes the other target.
+    void advance() {
+        last = &output();
+        ++written;
+    }
+    const RenderTexture& lastWritten() const { return *last; }
+
+private:
+    const RenderTexture* last;
+    std::array<RenderTexture, 2>& targets;
+    uint32_t written = 0;
+};
+
 PostProcessingChain::PostProcessingChain(GraphicsDevice& device, const Settings& settings,
                                          const FullScreenQuad& quad)
     : device(&device), width(device.clientWidth), height(device.clientHeight), quad(quad) {
@@ -13,6 +33,7 @@ PostProcessingChain::PostProcessingChain(GraphicsDevice& device, const Settings&
     setToneMapping(settings.enableToneMapping);
     setBloom(settings.enableBloom);
     setAntialiasing(settings.enableAntialiasing);
+    createTargets();
 }
 
 void PostProcessingChain::setMotionBlur(bool enable) {
@@ -44,9 +65,17 @@ void PostProcessingChain::setAntialiasing(bool enable) {
         antialiasing = std::make_unique<FXAA>(*device, width, height, quad);
 }
 
+void PostProcessingChain::createTargets() {
+    for (RenderTexture& target : effectTargets) {
+        target = RenderTexture();
+        target = RenderTexture(*device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    }
+}
+
 void PostProcessingChain::resize(uint32_t newWidth, uint32_t newHeight) {
     width = newWidth;
     height = newHeight;
+    createTargets();
     if (motionBlur)
         motionBlur->resize(width, height);
     if (toneMapping)
@@ -55,18 +84,33 @@ void PostProcessingChain::resize(uint32_t newWidth, uint32_t newHeight) {
         antialiasing->resize(width, height);
 }
 
-void PostProcessingChain::render(DeviceContext& context, RenderTexture& velocityTarget,
-                                 RenderTexture& target, float frameTime) {
-    if (motionBlur)
-        motionBlur->render(context, velocityTarget, target, frameTime);
-    render(context, target);
+const RenderTexture& PostProcessingChain::render(DeviceContext& context,
+                                                 const RenderTexture& velocityTarget,
+                                                 const RenderTexture& viewTarget, float frameTime) {
+    Images images(viewTarget, effectTargets);
+    if (motionBlur &&
+        motionBlur->render(context, velocityTarget, images.input(), images.output(), frameTime))
+        images.advance();
+    return renderAfterMotionBlur(context, images);
 }
 
-void PostProcessingChain::render(DeviceContext& context, RenderTexture& target) {
-    if (toneMapping)
-        toneMapping->render(context, target);
-    if (antialiasing)
-        antialiasing->render(context, target);
+const RenderTexture& PostProcessingChain::render(DeviceContext& context,
+                                                 const RenderTexture& viewTarget) {
+    Images images(viewTarget, effectTargets);
+    return renderAfterMotionBlur(context, images);
+}
+
+const RenderTexture& PostProcessingChain::renderAfterMotionBlur(DeviceContext& context,
+                                                                Images& images) {
+    if (toneMapping) {
+        toneMapping->render(context, images.input(), images.output());
+        images.advance();
+    }
+    if (antialiasing) {
+        antialiasing->render(context, images.input(), images.output());
+        images.advance();
+    }
+    return images.lastWritten();
 }
 
 } // namespace Vantor

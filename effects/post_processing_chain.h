@@ -4,7 +4,9 @@
 #include "effects/fxaa.h"
 #include "effects/motion_blur.h"
 #include "effects/tone_mapping.h"
+#include "graphics/render_targets.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -12,13 +14,15 @@ namespace Vantor {
 
 class DeviceContext;
 class GraphicsDevice;
-class RenderTexture;
 struct Settings;
 
 // The full-screen effects that run, in a fixed order, on a view's light-accumulation target
 // once it is lit and drawn: motion blur, lens flare, tone mapping, bloom and FXAA. Each effect
 // exists exactly when its switch was set in the settings the chain was built from. Only motion
 // blur, tone mapping and FXAA are built so far: the other switches are kept and hold no effect.
+//
+// Each effect reads one image and writes another: the first reads the view target, and each
+// writes into one of the chain's two targets in turn, which the next one reads.
 class PostProcessingChain {
 public:
     PostProcessingChain(GraphicsDevice& device, const Settings& settings,
@@ -30,21 +34,25 @@ public:
     void setBloom(bool enable);
     void setAntialiasing(bool enable);
 
-    // Rebuilds the size-dependent targets of every existing effect.
+    // Rebuilds the chain's targets and the size-dependent targets of every existing effect.
     void resize(uint32_t width, uint32_t height);
-    // Runs the existing effects on `target`, each leaving its result in it. Motion blur and lens
-    // flare belong before tone mapping, on linear values; bloom and FXAA after it. Motion blur
-    // reads the screen-space velocity in `velocityTarget` (G-buffer target 3) and scales it by
-    // the frame time in seconds.
-    void render(DeviceContext& context, RenderTexture& velocityTarget, RenderTexture& target,
-                float frameTime);
+    // Runs the existing effects on `viewTarget` and returns the image written last: one of the
+    // chain's targets, or `viewTarget` itself when no effect ran. Motion blur and lens flare
+    // belong before tone mapping, on linear values; bloom and FXAA after it. Motion blur reads
+    // the screen-space velocity in `velocityTarget` (G-buffer target 3) and scales it by the
+    // frame time in seconds.
+    const RenderTexture& render(DeviceContext& context, const RenderTexture& velocityTarget,
+                                const RenderTexture& viewTarget, float frameTime);
     // The same without motion data: motion blur, if it exists, is left out.
-    void render(DeviceContext& context, RenderTexture& target);
+    const RenderTexture& render(DeviceContext& context, const RenderTexture& viewTarget);
 
     GraphicsDevice* device;
     std::unique_ptr<MotionBlur> motionBlur;
     std::unique_ptr<ToneMapping> toneMapping;
     std::unique_ptr<FXAA> antialiasing;
+    // View-sized, in the view target's format; the effects write them in turn, starting with
+    // the first.
+    std::array<RenderTexture, 2> effectTargets;
     uint32_t width;
     uint32_t height;
     bool enableMotionBlur = false;
@@ -54,6 +62,12 @@ public:
     bool enableAntialiasing = false;
 
 private:
+    // The image the next effect reads and the target it writes.
+    class Images;
+
+    const RenderTexture& renderAfterMotionBlur(DeviceContext& context, Images& images);
+    void createTargets();
+
     const FullScreenQuad& quad;
 };
 

@@ -3,7 +3,7 @@
 #include "assets/full_screen_quad.h"
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
-#include "graphics/pass_profiler.h"
+#include "shaders/Include/binding_slots.h"
 
 #include <algorithm>
 
@@ -48,8 +48,6 @@ ToneMapping::ToneMapping(GraphicsDevice& device, uint32_t width, uint32_t height
                             "Shaders/Core/PostProcessing/ToneMapping/AdaptiveLuminance_PS.cso")),
       toneMapProgram(fullScreenProgram(device, fullScreenVertexShader,
                                        "Shaders/Core/PostProcessing/ToneMapping/ToneMap_PS.cso")),
-      copyProgram(fullScreenProgram(device, fullScreenVertexShader,
-                                    "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso")),
       adaptationViewport(targetViewport(1, 1)), device(&device), quad(quad) {
     resize(width, height);
 }
@@ -57,9 +55,7 @@ ToneMapping::ToneMapping(GraphicsDevice& device, uint32_t width, uint32_t height
 void ToneMapping::resize(uint32_t width, uint32_t height) {
     luminanceTarget = RenderTexture();
     adaptedLuminance = {};
-    toneMappedTarget = RenderTexture();
 
-    toneMappedTarget = RenderTexture(*device, width, height, hdrFormat);
     const uint32_t side = luminanceDimension(std::min(width, height));
     luminanceTarget = RenderTexture(*device, side, side);
     lastMipLevel = lastMipLevelOf(side);
@@ -69,14 +65,13 @@ void ToneMapping::resize(uint32_t width, uint32_t height) {
     screenViewport = targetViewport(width, height);
 }
 
-void ToneMapping::render(DeviceContext& context, RenderTexture& target) {
-    ProfiledScope timing(context, "tone mapping");
+void ToneMapping::render(DeviceContext& context, ID3D11ShaderResourceView* input,
+                         RenderTexture& output) {
     quad.bind(context);
     bindConstants(context);
-    measureLogLuminance(context, target);
+    measureLogLuminance(context, input);
     adaptLuminance(context);
-    applyToneCurve(context, target);
-    copyBack(context, target);
+    applyToneCurve(context, input, output);
 }
 
 void ToneMapping::bindConstants(DeviceContext& context) {
@@ -86,47 +81,42 @@ void ToneMapping::bindConstants(DeviceContext& context) {
     constants.data.lastMipLevel = static_cast<int32_t>(lastMipLevel);
     constants.update(context);
     ID3D11Buffer* buffer = constants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(0, 1, &buffer);
+    context.immediateContext->PSSetConstantBuffers(EFFECT_CONSTANTS_SLOT, 1, &buffer);
 }
 
-void ToneMapping::drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
-                           const D3D11_VIEWPORT& viewport, const PassProgram& program) {
-    context.immediateContext->RSSetViewports(1, &viewport);
-    drawFullScreen(context, quad, renderTarget, program);
-}
-
-void ToneMapping::measureLogLuminance(DeviceContext& context, RenderTexture& target) {
-    clearTarget(context, luminanceTarget.renderTargetView.get());
-    setPixelInputs(context, target.shaderResourceView.get(), nullptr);
-    drawInto(context, luminanceTarget.renderTargetView.get(), luminanceViewport,
-             logLuminanceProgram);
-    unbindPixelInputs(context);
+void ToneMapping::measureLogLuminance(DeviceContext& context, ID3D11ShaderResourceView* input) {
+    drawFullScreen(context, quad,
+                   {.name = "tone mapping",
+                    .targets = {luminanceTarget.renderTargetView.get()},
+                    .viewport = luminanceViewport,
+                    .clearColour = transparentBlack},
+                   {input}, logLuminanceProgram);
 }
 
 void ToneMapping::adaptLuminance(DeviceContext& context) {
     currentAdapted ^= 1;
     // The last mip of the chain is the mean of the log-luminance image.
     context.immediateContext->GenerateMips(luminanceTarget.shaderResourceView.get());
-    RenderTexture& output = adaptedLuminance[currentAdapted];
-    RenderTexture& previous = adaptedLuminance[currentAdapted ^ 1];
-    clearTarget(context, output.renderTargetView.get());
-    setPixelInputs(context, luminanceTarget.shaderResourceView.get(),
-                   previous.shaderResourceView.get());
-    drawInto(context, output.renderTargetView.get(), adaptationViewport, adaptationProgram);
-    unbindPixelInputs(context);
+    const RenderTexture& output = adaptedLuminance[currentAdapted];
+    const RenderTexture& previous = adaptedLuminance[currentAdapted ^ 1];
+    drawFullScreen(context, quad,
+                   {.name = "tone mapping",
+                    .targets = {output.renderTargetView.get()},
+                    .viewport = adaptationViewport,
+                    .clearColour = transparentBlack},
+                   {luminanceTarget.shaderResourceView.get(), previous.shaderResourceView.get()},
+                   adaptationProgram);
 }
 
-void ToneMapping::applyToneCurve(DeviceContext& context, RenderTexture& target) {
-    clearTarget(context, toneMappedTarget.renderTargetView.get());
-    setPixelInputs(context, target.shaderResourceView.get(),
-                   adaptedLuminance[currentAdapted].shaderResourceView.get());
-    drawInto(context, toneMappedTarget.renderTargetView.get(), screenViewport, toneMapProgram);
-}
-
-void ToneMapping::copyBack(DeviceContext& context, RenderTexture& target) {
-    setPixelInputs(context, toneMappedTarget.shaderResourceView.get(), nullptr);
-    drawInto(context, target.renderTargetView.get(), screenViewport, copyProgram);
-    unbindPixelInputs(context);
+void ToneMapping::applyToneCurve(DeviceContext& context, ID3D11ShaderResourceView* input,
+                                 RenderTexture& output) {
+    drawFullScreen(context, quad,
+                   {.name = "tone mapping",
+                    .targets = {output.renderTargetView.get()},
+                    .viewport = screenViewport,
+                    .clearColour = transparentBlack},
+                   {input, adaptedLuminance[currentAdapted].shaderResourceView.get()},
+                   toneMapProgram);
 }
 
 } // namespace Vantor

@@ -39,25 +39,24 @@ static_assert(offsetof(ToneMappingConstants, linearWhite) == 28);
 // else the largest power of two below n for n > 4, else 2 for 3 and 4, else 1.
 uint32_t luminanceDimension(uint32_t n);
 
-// Maps the view's HDR image into 0..1: measures the average scene luminance (geometric mean,
-// through the mips of a log-luminance square), adapts to it over frames through a pair of 1x1
-// targets written in turn, and applies a filmic curve with the exposure the adapted luminance
-// gives. The result is copied back into the view target.
+// Maps an HDR image into 0..1: measures the average scene luminance (geometric mean, through the
+// mips of a log-luminance square), adapts to it over frames through a pair of 1x1 targets
+// written in turn, and applies a filmic curve with the exposure the adapted luminance gives,
+// into an output target.
 class ToneMapping {
 public:
     ToneMapping(GraphicsDevice& device, uint32_t width, uint32_t height,
                 const FullScreenQuad& quad);
 
     void resize(uint32_t width, uint32_t height);
-    void render(DeviceContext& context, RenderTexture& target);
+    // Writes `input` tone-mapped into `output`.
+    void render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output);
 
     RenderTexture luminanceTarget;
     std::array<RenderTexture, 2> adaptedLuminance;
-    RenderTexture toneMappedTarget;
     PassProgram logLuminanceProgram;
     PassProgram adaptationProgram;
     PassProgram toneMapProgram;
-    PassProgram copyProgram;
     D3D11_VIEWPORT luminanceViewport{};
     D3D11_VIEWPORT adaptationViewport{};
     D3D11_VIEWPORT screenViewport{};
@@ -67,12 +66,10 @@ public:
 
 private:
     void bindConstants(DeviceContext& context);
-    void measureLogLuminance(DeviceContext& context, RenderTexture& target);
+    void measureLogLuminance(DeviceContext& context, ID3D11ShaderResourceView* input);
     void adaptLuminance(DeviceContext& context);
-    void applyToneCurve(DeviceContext& context, RenderTexture& target);
-    void copyBack(DeviceContext& context, RenderTexture& target);
-    void drawInto(DeviceContext& context, ID3D11RenderTargetView* renderTarget,
-                  const D3D11_VIEWPORT& viewport, const PassProgram& program);
+    void applyToneCurve(DeviceContext& context, ID3D11ShaderResourceView* input,
+                        RenderTexture& output);
 
     GraphicsDevice* device;
     const FullScreenQuad& quad;

@@ -53,7 +53,7 @@ public:
 class RenderFactory : public ComponentFactory<RenderComponent> {
 public:
     using ComponentFactory::ComponentFactory;
-    RenderComponent* create(IRenderable* renderable, uint32_t passMask = 16);
+    RenderComponent* create(IRenderable* renderable, uint32_t passMask = PassMask::localProbes);
 };
 
 class BoundingFactory : public ComponentFactory<BoundingComponent> {

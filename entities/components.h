@@ -27,11 +27,24 @@ struct TransformComponent {
     Matrix4x4 previousWorldViewProjection;
 };
 
+// The bits of a pass mask. A render component's mask names the views that draw it; a view's mask
+// names the components it draws: those whose mask shares a bit with it.
+namespace PassMask {
+// Drawn in camera views only.
+inline constexpr uint32_t cameraViews = 1u << 0;
+// Drawn in camera views and the faces of local environment probes.
+inline constexpr uint32_t localProbes = 1u << 4;
+// Drawn in camera views and the faces of every environment probe.
+inline constexpr uint32_t allProbes = 1u << 8;
+// What a camera view draws: all of the above.
+inline constexpr uint32_t cameraView = cameraViews | localProbes | allProbes;
+} // namespace PassMask
+
 struct RenderComponent {
     static constexpr uint64_t bit = 2;
     uint64_t typeBit = bit;
     IRenderable* renderable = nullptr;
-    uint32_t passMask = 16;
+    uint32_t passMask = PassMask::localProbes;
 };
 
 namespace LightType {

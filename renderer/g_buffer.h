@@ -2,15 +2,12 @@
 
 #include "graphics/render_targets.h"
 #include "platform/gpu/d3d11.h"
+#include "shaders/Include/binding_slots.h"
 
+#include <array>
 #include <cstdint>
 
 namespace Vantor {
-
-class DeviceContext;
-class GraphicsDevice;
-
-inline constexpr uint32_t gBufferFirstInputSlot = 20;
 
 // The deferred pass's surfaces. Channels (written by the G-buffer shaders, read by the light
 // shaders):
@@ -24,13 +21,9 @@ public:
     GBuffer() = default;
     GBuffer(GraphicsDevice& device, uint32_t width, uint32_t height);
 
-    // Binds target0 ... target3 and the two extra targets (either may be null) with the depth,
-    // clears every bound target to zero and the depth to 1, and sets the viewport.
-    void bindAsTargets(DeviceContext& context, ID3D11RenderTargetView* extraTarget4,
-                       ID3D11RenderTargetView* extraTarget5);
-    // The four targets and the depth at pixel slots 20 ... 24.
-    void bindAsInputs(DeviceContext& context);
-    void unbindInputs(DeviceContext& context);
+    // target0 ... target3 and the depth, for pixel slots GBUFFER_FIRST_SLOT on.
+    std::array<ID3D11ShaderResourceView*, GBUFFER_SLOT_COUNT> inputs() const;
+    RenderTexture& velocityTarget() { return target3; }
 
     RenderTexture target0;
     RenderTexture target1;

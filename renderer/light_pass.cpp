@@ -4,7 +4,6 @@
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
-#include "graphics/pass_profiler.h"
 #include "graphics/render_state_presets.h"
 #include "graphics/settings.h"
 #include "graphics/texture_cache.h"
@@ -42,8 +41,8 @@ constexpr std::array<ProgramFiles, LightPass::ProgramCount> programFiles = {{
     {"Pos1ViewRay1Tex1_VS.cso", "Passthrough/Pixel/PosHLoadTex_PS.cso"},
 }};
 
-// Lights of one kind are timed as one pass.
-const char* lightPassName(int32_t lightType) {
+// The pass name of a light kind, for frame timings.
+std::string_view lightKindName(int32_t lightType) {
     switch (lightType) {
     case LightType::Directional:
         return "directional lights";
@@ -52,7 +51,7 @@ const char* lightPassName(int32_t lightType) {
     case LightType::Spot:
         return "spot lights";
     default:
-        return "other lights";
+        return "lights";
     }
 }
 
@@ -139,78 +138,80 @@ const PassProgram* LightPass::lightProgram(int32_t lightType, int32_t shadowMode
     }
 }
 
-void LightPass::bindTarget(DeviceContext& context, ID3D11RenderTargetView* target) {
-    context.immediateContext->OMSetRenderTargets(1, &target, nullptr);
-    context.immediateContext->RSSetViewports(1, &viewport);
-}
-
 void LightPass::drawLight(DeviceContext& context, const LightComponent& light,
                           const Matrix4x4& view) {
-    ProfiledScope timing(context, lightPassName(light.lightType));
-    const PassProgram* lightProgramForType = lightProgram(light.lightType, light.shadowMode);
-    if (!lightProgramForType)
-        return;
     lightConstants.data = viewSpaceLight(light, view);
     lightConstants.update(context);
     ID3D11Buffer* buffer = lightConstants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(lightConstantsSlot, 1, &buffer);
-    context.applyProgram(*lightProgramForType);
+    context.immediateContext->PSSetConstantBuffers(LIGHT_CONSTANTS_SLOT, 1, &buffer);
+    context.applyProgram(*lightProgram(light.lightType, light.shadowMode));
     quad.bindAndDraw(context);
+}
+
+RenderPassSetup LightPass::lightTermsPass(std::string_view name, bool clear) {
+    RenderPassSetup setup{.name = name,
+                          .targets = {diffuseLightTarget().renderTargetView.get(),
+                                      specularLightTarget().renderTargetView.get()},
+                          .viewport = viewport};
+    if (clear)
+        setup.clearColour = transparentBlack;
+    return setup;
+}
+
+// The lights in scene order, each adding into the two light terms. Lights of one kind in a row
+// share a pass named after the kind; the first pass clears the terms, and a view without lights
+// clears them in a pass of their own, for the combine pass to add nothing.
+void LightPass::addLightTerms(DeviceContext& context, const Matrix4x4& view,
+                              const GBuffer& gBuffer) {
+    drawnLights.clear();
+    for (EntityRecord* entity : visibleLights) {
+        const LightComponent* light = componentOf<LightComponent>(*entity);
+        if (light && lightProgram(light->lightType, light->shadowMode))
+            drawnLights.push_back(light);
+    }
+    if (drawnLights.empty()) {
+        RenderPass clearOnly(context, lightTermsPass("light terms", true));
+        return;
+    }
+    for (size_t first = 0; first < drawnLights.size();) {
+        const int32_t kind = drawnLights[first]->lightType;
+        RenderPass pass(context, lightTermsPass(lightKindName(kind), first == 0));
+        pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
+        for (; first < drawnLights.size() && drawnLights[first]->lightType == kind; ++first)
+            drawLight(context, *drawnLights[first], view);
+    }
 }
 
 void LightPass::combine(DeviceContext& context) {
-    ProfiledScope timing(context, "combine");
-    bindTarget(context, target0.renderTargetView.get());
-    ID3D11ShaderResourceView* terms[2] = {target1.shaderResourceView.get(),
-                                          target2.shaderResourceView.get()};
-    context.setPixelShaderResources(0, 2, terms);
+    RenderPass pass(context, {.name = "combine",
+                              .targets = {lightAccumulationTarget().renderTargetView.get()},
+                              .viewport = viewport});
+    pass.read(DIFFUSE_LIGHT_SLOT, {diffuseLightTarget().shaderResourceView.get(),
+                                   specularLightTarget().shaderResourceView.get()});
     context.applyProgram(*combineProgram);
     quad.bindAndDraw(context);
-    ID3D11ShaderResourceView* none[2] = {};
-    context.setPixelShaderResources(0, 2, none);
 }
 
 void LightPass::addAmbient(DeviceContext& context) {
-    ProfiledScope timing(context, "ambient");
-    ID3D11ShaderResourceView* inputs[2] = {target3.shaderResourceView.get(),
-                                           ambientOcclusionEnabled ? noOcclusion : nullptr};
-    context.setPixelShaderResources(0, 2, inputs);
-    context.setSampler(ShaderStage::Pixel, 0, bilinearWrap);
+    RenderPass pass(context, {.name = "ambient",
+                              .targets = {lightAccumulationTarget().renderTargetView.get()},
+                              .viewport = viewport});
+    pass.read(AMBIENT_INPUT_SLOT, {ambientInputTarget().shaderResourceView.get(),
+                                   ambientOcclusionEnabled ? noOcclusion : nullptr});
+    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearWrap);
     context.applyProgram(*ambientProgram);
     quad.bindAndDraw(context);
-    ID3D11ShaderResourceView* none[2] = {};
-    context.setPixelShaderResources(0, 2, none);
 }
 
 void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
     DeviceContext& context = device->context;
-    ID3D11DeviceContext* immediate = context.immediateContext.get();
-    const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    immediate->ClearRenderTargetView(target1.renderTargetView.get(), zero);
-    immediate->ClearRenderTargetView(target2.renderTargetView.get(), zero);
-    gBuffer.bindAsInputs(context);
-    ID3D11RenderTargetView* lightTerms[2] = {target1.renderTargetView.get(),
-                                             target2.renderTargetView.get()};
-    immediate->OMSetRenderTargets(2, lightTerms, nullptr);
-    immediate->RSSetViewports(1, &viewport);
-
     visibleLights.clear();
     cullEntities(*view.camera, view.scene->lightSet.members, visibleLights);
-    context.setSampler(ShaderStage::Pixel, 0, bilinearClamp);
-    for (EntityRecord* entity : visibleLights) {
-        if (const LightComponent* light = componentOf<LightComponent>(*entity))
-            drawLight(context, *light, view.camera->view);
-    }
-
-    immediate->OMSetRenderTargets(0, nullptr, nullptr);
+    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearClamp);
+    addLightTerms(context, view.camera->view, gBuffer);
     combine(context);
-
-    bindTarget(context, target0.renderTargetView.get());
     if (view.viewKind == RenderView::cameraView && ambientLightEnabled)
         addAmbient(context);
-
-    gBuffer.unbindInputs(context);
-    immediate->OMSetRenderTargets(0, nullptr, nullptr);
 }
 
 } // namespace Vantor

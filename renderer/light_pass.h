@@ -2,11 +2,13 @@
 
 #include "graphics/constant_buffer.h"
 #include "graphics/pass_program.h"
+#include "graphics/render_pass.h"
 #include "graphics/render_targets.h"
 #include "renderer/renderer_constants.h"
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace Vantor {
@@ -22,7 +24,7 @@ enum class ReflectionMode : uint32_t { None = 0, HierarchicalDepth = 1, ConeTrac
 
 // Lights the G-buffer: every visible light adds its diffuse and specular terms into target1
 // and target2 with a full-screen pass; the combine pass adds both into target0, the view's
-// light-accumulation target, and the ambient pass adds the ambient term.
+// light-accumulation target, and the ambient pass adds the ambient term read from target3.
 class LightPass {
 public:
     enum Program : uint32_t {
@@ -54,6 +56,11 @@ public:
 
     // target0 ... target3.
     std::array<RenderTexture*, 4> targets() { return {&target0, &target1, &target2, &target3}; }
+    RenderTexture& lightAccumulationTarget() { return target0; }
+    RenderTexture& diffuseLightTarget() { return target1; }
+    RenderTexture& specularLightTarget() { return target2; }
+    // What the G-buffer pass leaves for the ambient pass: the diffuse albedo.
+    RenderTexture& ambientInputTarget() { return target3; }
     const PassProgram& program(Program which) const { return programs[which]; }
     // The program each light kind is drawn with this frame; shadowed lights use the unshadowed
     // programs until shadow maps are rendered.
@@ -81,6 +88,8 @@ public:
     ConstantBuffer<ProbeConstants> probeConstants;
     std::array<PassProgram, ProgramCount> programs;
     std::vector<EntityRecord*> visibleLights;
+    // The visible lights that have a program, in scene order.
+    std::vector<const LightComponent*> drawnLights;
     ID3D11SamplerState* bilinearWrap = nullptr;
     ID3D11SamplerState* shadowCompare = nullptr;
     ID3D11SamplerState* bilinearClamp = nullptr;
@@ -96,10 +105,11 @@ public:
 private:
     void buildPrograms();
     void chooseActivePrograms();
+    void addLightTerms(DeviceContext& context, const Matrix4x4& view, const GBuffer& gBuffer);
+    RenderPassSetup lightTermsPass(std::string_view name, bool clear);
     void drawLight(DeviceContext& context, const LightComponent& light, const Matrix4x4& view);
     void combine(DeviceContext& context);
     void addAmbient(DeviceContext& context);
-    void bindTarget(DeviceContext& context, ID3D11RenderTargetView* target);
 
     const FullScreenQuad& quad;
     // The texture cache's white texture: stands in for the occlusion result (no occlusion)

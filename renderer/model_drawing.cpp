@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t stagesWithObjectConstants = 4; // vertex, hull, domain, geometry
 constexpr uint32_t pixelStage = 4;
-constexpr uint32_t resourceSlotCount = 20;
 
 Matrix4x4 toMatrix4x4(const Matrix3x4& a) {
     Matrix4x4 result;
@@ -73,12 +72,12 @@ void setConstantBuffer(ID3D11DeviceContext* immediate, uint32_t stage, uint32_t 
 // stage, null for the others, while the list leaves room for it.
 void bindTextures(DeviceContext& context, uint32_t stage, const std::vector<TextureBinding>& list,
                   ID3D11ShaderResourceView* probe) {
-    std::array<ID3D11ShaderResourceView*, resourceSlotCount> views{};
-    const uint32_t listed = std::min<uint32_t>(uint32_t(list.size()), resourceSlotCount);
+    std::array<ID3D11ShaderResourceView*, MATERIAL_SLOT_COUNT> views{};
+    const uint32_t listed = std::min<uint32_t>(uint32_t(list.size()), MATERIAL_SLOT_COUNT);
     for (uint32_t i = 0; i < listed; ++i)
         views[i] = list[i].view;
     uint32_t count = listed;
-    if (listed < resourceSlotCount)
+    if (listed < MATERIAL_SLOT_COUNT)
         views[count++] = stage == pixelStage ? probe : nullptr;
     switch (stage) {
     case 0:
@@ -121,7 +120,8 @@ void drawGroups(DeviceContext& context, EntityRecord& entity, const RenderView& 
     }
     for (uint32_t stage = 0; stage < stagesWithObjectConstants; ++stage) {
         if (modelStages[stage])
-            setConstantBuffer(immediate, stage, objectConstantsSlot, objectConstants.buffer.get());
+            setConstantBuffer(immediate, stage, OBJECT_CONSTANTS_SLOT,
+                              objectConstants.buffer.get());
     }
 
     // Kept for the next frame's velocity; probe faces leave it alone.
@@ -140,7 +140,7 @@ void drawGroups(DeviceContext& context, EntityRecord& entity, const RenderView& 
         fillForwardLights(selected, view.camera->view, lights.data);
         lights.update(context);
         ID3D11Buffer* buffer = lights.buffer.get();
-        immediate->PSSetConstantBuffers(forwardLightConstantsSlot, 1, &buffer);
+        immediate->PSSetConstantBuffers(FORWARD_LIGHT_CONSTANTS_SLOT, 1, &buffer);
     }
 
     ConstantBuffer<MaterialConstants>& material = device.constantBuffer<MaterialConstants>();
@@ -153,7 +153,7 @@ void drawGroups(DeviceContext& context, EntityRecord& entity, const RenderView& 
         for (uint32_t stage = 0; stage < 5; ++stage) {
             if (!used[stage])
                 continue;
-            setConstantBuffer(immediate, stage, materialConstantsSlot, material.buffer.get());
+            setConstantBuffer(immediate, stage, MATERIAL_CONSTANTS_SLOT, material.buffer.get());
             bindTextures(context, stage, group.textures[stage], probe);
         }
         for (const PassProgram* program : group.programs) {

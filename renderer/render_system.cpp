@@ -3,7 +3,7 @@
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
-#include "graphics/pass_profiler.h"
+#include "graphics/render_pass.h"
 #include "graphics/render_state_presets.h"
 #include "graphics/settings.h"
 #include "scenes/bounds.h"
@@ -54,6 +54,8 @@ ViewConstants makeViewConstants(const BaseCamera& camera, uint32_t width, uint32
 }
 
 namespace {
+
+constexpr std::array<float, 4> opaqueBlack = {0.0f, 0.0f, 0.0f, 1.0f};
 
 PassProgram buildCompositeProgram(GraphicsDevice& device) {
     VertexShaderEntry* vertex =
@@ -128,7 +130,7 @@ void Renderer::bindViewConstants(const RenderView& view) {
     constants.data = makeViewConstants(*view.camera, width, height, view.frameTime,
                                        view.scene->environmentMapMaxMip);
     constants.update(device->context);
-    bindAllStages(device->context.immediateContext.get(), viewConstantsSlot,
+    bindAllStages(device->context.immediateContext.get(), VIEW_CONSTANTS_SLOT,
                   constants.buffer.get());
 }
 
@@ -137,34 +139,43 @@ void Renderer::bindAnisotropicSampler() {
         device->samplerStates.get(Presets::AnisotropicWrapByLevel[anisotropyLevel - 1]);
     for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Hull, ShaderStage::Domain,
                               ShaderStage::Geometry, ShaderStage::Pixel})
-        device->context.setSampler(stage, anisotropicSamplerSlot, sampler);
+        device->context.setSampler(stage, MATERIAL_SAMPLER_SLOT, sampler);
 }
 
+// The G-buffer with the light-accumulation target and the ambient input as targets 4 and 5
+// (emissive colour and albedo go there); without the deferred pass those two are left unbound
+// and uncleared and nothing is drawn.
 void Renderer::geometryPass(const RenderView& view) {
     DeviceContext& context = device->context;
-    ProfiledScope timing(context, "geometry");
-    if (deferredEnabled) {
-        gBuffer.bindAsTargets(context, lightPass.target0.renderTargetView.get(),
-                              lightPass.target3.renderTargetView.get());
-        for (const QueueEntry& entry : deferredQueue) {
-            EntityRecord& entity = *visible[entry.index];
-            componentOf<RenderComponent>(entity)->renderable->renderGBuffer(context, entity, view);
-        }
-    } else {
-        gBuffer.bindAsTargets(context, nullptr, nullptr);
+    ID3D11RenderTargetView* lightAccumulation =
+        deferredEnabled ? lightPass.lightAccumulationTarget().renderTargetView.get() : nullptr;
+    ID3D11RenderTargetView* ambientInput =
+        deferredEnabled ? lightPass.ambientInputTarget().renderTargetView.get() : nullptr;
+    RenderPass pass(
+        context,
+        {.name = "geometry",
+         .targets = {gBuffer.target0.renderTargetView.get(), gBuffer.target1.renderTargetView.get(),
+                     gBuffer.target2.renderTargetView.get(), gBuffer.target3.renderTargetView.get(),
+                     lightAccumulation, ambientInput},
+         .depth = gBuffer.depth.depthStencilView.get(),
+         .viewport = gBuffer.viewport,
+         .clearColour = transparentBlack,
+         .clearDepth = 1.0f});
+    if (!deferredEnabled)
+        return;
+    for (const QueueEntry& entry : deferredQueue) {
+        EntityRecord& entity = *visible[entry.index];
+        componentOf<RenderComponent>(entity)->renderable->renderGBuffer(context, entity, view);
     }
-    ID3D11RenderTargetView* none[6] = {};
-    context.immediateContext->OMSetRenderTargets(6, none, nullptr);
 }
 
 void Renderer::forwardPass(const RenderView& view) {
     DeviceContext& context = device->context;
-    ProfiledScope timing(context, "forward");
-    ID3D11DeviceContext* immediate = context.immediateContext.get();
-    immediate->RSSetViewports(1, &viewport);
-    ID3D11RenderTargetView* targets[2] = {view.target->renderTargetView.get(),
-                                          view.gBuffer->target3.renderTargetView.get()};
-    immediate->OMSetRenderTargets(2, targets, view.gBuffer->depth.depthStencilView.get());
+    RenderPass pass(context, {.name = "forward",
+                              .targets = {view.target->renderTargetView.get(),
+                                          view.gBuffer->velocityTarget().renderTargetView.get()},
+                              .depth = view.gBuffer->depth.depthStencilView.get(),
+                              .viewport = viewport});
     for (const QueueEntry& entry : backgroundQueue) {
         EntityRecord& entity = *visible[entry.index];
         componentOf<RenderComponent>(entity)->renderable->renderBackground(context, entity, view);
@@ -173,8 +184,6 @@ void Renderer::forwardPass(const RenderView& view) {
         EntityRecord& entity = *visible[entry.index];
         componentOf<RenderComponent>(entity)->renderable->renderForward(context, entity, view);
     }
-    ID3D11RenderTargetView* none[8] = {};
-    immediate->OMSetRenderTargets(8, none, nullptr);
 }
 
 void Renderer::renderView(RenderView& view) {
@@ -185,25 +194,30 @@ void Renderer::renderView(RenderView& view) {
     lightPass.render(view, *view.gBuffer);
     if (forwardEnabled)
         forwardPass(view);
-    postProcessing.render(device->context, view.gBuffer->target3, *view.target, view.frameTime);
+    lastImage = &postProcessing.render(device->context, view.gBuffer->velocityTarget(),
+                                       *view.target, view.frameTime);
     candidates.clear();
     visible.clear();
 }
 
-void Renderer::composite() {
+const RenderTexture& Renderer::image() const {
+    return lastImage ? *lastImage : lightPass.target0;
+}
+
+void Renderer::composite(ID3D11RenderTargetView* target, const D3D11_VIEWPORT& targetViewport,
+                         std::optional<std::array<float, 4>> clearColour) {
     DeviceContext& context = device->context;
-    ProfiledScope timing(context, "composite");
-    ID3D11ShaderResourceView* source = lightPass.target0.shaderResourceView.get();
-    context.setPixelShaderResources(0, 1, &source);
+    RenderPass pass(context, {.name = "composite",
+                              .targets = {target},
+                              .viewport = targetViewport,
+                              .clearColour = clearColour});
+    pass.read(FIRST_INPUT_SLOT, {image().shaderResourceView.get()});
     context.applyProgram(compositeProgram);
     fullScreenQuad->bindAndDraw(context);
-    ID3D11ShaderResourceView* none = nullptr;
-    context.setPixelShaderResources(0, 1, &none);
 }
 
 void Renderer::compositeTo(ID3D11RenderTargetView* renderTargetView) {
-    device->context.immediateContext->OMSetRenderTargets(1, &renderTargetView, nullptr);
-    composite();
+    composite(renderTargetView, viewport, std::nullopt);
 }
 
 void Renderer::resize(uint32_t newWidth, uint32_t newHeight) {
@@ -238,17 +252,13 @@ void RenderSystem::renderFrame(Scene& scene, float frameTime) {
 
 // Composite, then the texts over the image, then the screenshot and the present.
 void RenderSystem::present() {
-    ID3D11DeviceContext* immediate = device->context.immediateContext.get();
     ID3D11RenderTargetView* backBuffer = device->backBufferView.get();
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (backBuffer)
-        immediate->ClearRenderTargetView(backBuffer, black);
-    immediate->OMSetRenderTargets(1, &backBuffer, nullptr);
-    immediate->RSSetViewports(1, &device->viewport);
-    composite();
-
-    textOverlay.drawQueuedText();
-
+    composite(backBuffer, device->viewport, opaqueBlack);
+    {
+        RenderPass text(device->context,
+                        {.name = "text", .targets = {backBuffer}, .viewport = device->viewport});
+        textOverlay.drawQueuedText();
+    }
     device->present();
 }
 

@@ -10,8 +10,10 @@
 #include "renderer/renderer_constants.h"
 #include "renderer/text_overlay.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Vantor {
@@ -49,7 +51,10 @@ public:
     virtual ~Renderer() = default;
 
     void renderView(RenderView& view);
-    // Copies light-pass target 0 into `renderTargetView`.
+    // The image the last view rendered ended in: what the post-processing chain wrote last, or
+    // the view's target itself when no effect ran. Light-pass target 0 before any view.
+    const RenderTexture& image() const;
+    // Copies `image()` into `renderTargetView` over the renderer's viewport.
     void compositeTo(ID3D11RenderTargetView* renderTargetView);
     void resize(uint32_t newWidth, uint32_t newHeight);
     void forwardPass(const RenderView& view);
@@ -77,9 +82,13 @@ private:
     void bindAnisotropicSampler();
     void geometryPass(const RenderView& view);
 
+    const RenderTexture* lastImage = nullptr;
+
 protected:
-    // Light-pass target 0 onto the bound render target through the composite program.
-    void composite();
+    // `image()` onto `target` through the composite program, the target cleared first when a
+    // colour is given.
+    void composite(ID3D11RenderTargetView* target, const D3D11_VIEWPORT& targetViewport,
+                   std::optional<std::array<float, 4>> clearColour);
 };
 
 // The frame: every camera view of the scene, then the composite to the back buffer, the text

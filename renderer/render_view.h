@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entities/components.h"
+
 #include <cstdint>
 
 namespace Vantor {
@@ -11,9 +13,9 @@ class RenderTexture;
 
 // One view for the renderer: a camera's view of a scene into a target.
 struct RenderView {
+    // View kinds.
     static constexpr uint32_t cameraView = 1;
     static constexpr uint32_t probeFaceView = 16;
-    static constexpr uint32_t cameraPassMask = 273;
 
     BaseCamera* camera = nullptr;
     Scene* scene = nullptr;
@@ -21,7 +23,7 @@ struct RenderView {
     RenderTexture* target = nullptr;
     float frameTime = 0.0f;
     uint32_t viewKind = cameraView;
-    uint32_t passMask = cameraPassMask;
+    uint32_t passMask = PassMask::cameraView;
 };
 
 } // namespace Vantor

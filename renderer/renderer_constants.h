@@ -5,6 +5,7 @@
 
 #include "entities/components.h"
 #include "platform/math/types.h"
+#include "shaders/Include/binding_slots.h"
 #include "simulation/matrix.h"
 
 #include <array>
@@ -12,13 +13,6 @@
 #include <cstdint>
 
 namespace Vantor {
-
-inline constexpr uint32_t viewConstantsSlot = 11;
-inline constexpr uint32_t objectConstantsSlot = 12;
-inline constexpr uint32_t materialConstantsSlot = 13;
-inline constexpr uint32_t forwardLightConstantsSlot = 9;
-inline constexpr uint32_t lightConstantsSlot = 10;
-inline constexpr uint32_t anisotropicSamplerSlot = 10;
 
 struct ViewConstants {
     Matrix4x4 inverseView;

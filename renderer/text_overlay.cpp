@@ -1,7 +1,6 @@
 #include "renderer/text_overlay.h"
 
 #include "graphics/graphics_device.h"
-#include "graphics/pass_profiler.h"
 #include "platform/system/log.h"
 
 #include <algorithm>
@@ -76,7 +75,6 @@ void TextOverlay::drawQueuedText() {
 }
 
 void TextOverlay::drawTexts() {
-    ProfiledScope timing(device->context, "text");
     spriteBatch->setViewport(device->viewport);
     spriteBatch->begin();
     for (const TextEntry& entry : entries)

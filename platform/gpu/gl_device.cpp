@@ -5,6 +5,7 @@
 #include "platform/gpu/gl_immediate_context.h"
 #include "platform/gpu/gl_objects.h"
 #include "platform/gpu/spirv_reflection.h"
+#include "shaders/Include/binding_slots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -334,12 +335,13 @@ GLenum samplerTarget(GLenum type) {
     }
 }
 
-// Texture unit t + 25 i is resource slot t read with sampler slot 0, 1 or 10 for i = 0, 1, 2.
+// Texture unit t + TEXTURE_UNIT_STRIDE i is resource slot t read with the i-th sampler slot.
 UnitUse unitUse(GLint unit, GLenum target) {
-    constexpr uint8_t samplerSlots[] = {0, 1, 10};
+    constexpr uint8_t samplerSlots[] = {PASS_SAMPLER_SLOT, SHADOW_SAMPLER_SLOT,
+                                        MATERIAL_SAMPLER_SLOT};
     const auto u = static_cast<GLuint>(unit);
-    const GLuint group = std::min<GLuint>(u / 25, 2);
-    return {u, static_cast<uint8_t>(u % 25), samplerSlots[group], target};
+    const GLuint group = std::min<GLuint>(u / TEXTURE_UNIT_STRIDE, 2);
+    return {u, static_cast<uint8_t>(u % TEXTURE_UNIT_STRIDE), samplerSlots[group], target};
 }
 
 std::vector<UnitUse> programUnits(GLuint program) {

@@ -1,4 +1,5 @@
 #include "platform/gpu/gl_immediate_context.h"
+#include "shaders/Include/binding_slots.h"
 
 #include "platform/gpu/diagnostics.h"
 
@@ -312,7 +313,7 @@ void ImmediateContext::CSSetSamplers(UINT start, UINT count, ID3D11SamplerState*
     setSamplers(Compute, start, count, s);
 }
 
-// Constant buffer slot s of stage k is uniform block binding 14 k + s.
+// Constant buffer slot s of stage k is uniform block binding CONSTANT_BLOCK_STRIDE k + s.
 void ImmediateContext::setConstantBuffers(Stage stage, UINT start, UINT count,
                                           ID3D11Buffer* const* buffers) {
     StageBindings& bindings = stages[stage];
@@ -326,7 +327,7 @@ void ImmediateContext::setConstantBuffers(Stage stage, UINT start, UINT count,
     }
     if (count == 0 || stage == Compute || !bind())
         return;
-    const GLuint first = D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT * stage + start;
+    const GLuint first = CONSTANT_BLOCK_STRIDE * stage + start;
     if (count == 1)
         gl(glBindBufferBase, GL_UNIFORM_BUFFER, first, names[0]);
     else

@@ -13,20 +13,17 @@
 #define STAGE_GEOMETRY 3
 #define STAGE_PIXEL 4
 
-// Constant buffer slot s of this stage: uniform block binding 14 * stage + s (std140; declare
-// matrices layout(row_major) so the engine's storage passes unchanged).
-#define CONSTANT_BUFFER(s) (14 * VANTOR_STAGE + (s))
+#include "binding_slots.h"
 
-// Shader resource slot t read through sampler slot 0, 1 or 10: combined sampler unit t + 25 i.
-// A texture read only with texelFetch uses TEXTURE_UNIT as well.
+// Constant buffer slot s of this stage (std140; declare matrices layout(row_major) so the
+// engine's storage passes unchanged).
+#define CONSTANT_BUFFER(s) (CONSTANT_BLOCK_STRIDE * VANTOR_STAGE + (s))
+
+// Shader resource slot t read through sampler slot 0 (PASS_SAMPLER_SLOT), 1 (SHADOW_SAMPLER_SLOT)
+// or 10 (MATERIAL_SAMPLER_SLOT). A texture read only with texelFetch uses TEXTURE_UNIT as well.
 #define TEXTURE_UNIT(t) (t)
-#define TEXTURE_UNIT_SAMPLER1(t) ((t) + 25)
-#define TEXTURE_UNIT_SAMPLER10(t) ((t) + 50)
-
-// Constant buffer slots shared by every pass.
-#define VIEW_CONSTANTS_SLOT 11
-#define OBJECT_CONSTANTS_SLOT 12
-#define MATERIAL_CONSTANTS_SLOT 13
+#define TEXTURE_UNIT_SAMPLER1(t) ((t) + TEXTURE_UNIT_STRIDE)
+#define TEXTURE_UNIT_SAMPLER10(t) ((t) + 2 * TEXTURE_UNIT_STRIDE)
 
 // Vertex inputs by semantic.
 #define ATTRIBUTE_POSITION 0

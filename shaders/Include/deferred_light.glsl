@@ -8,8 +8,6 @@
 #include "lighting.glsl"
 #include "view_constants.glsl"
 
-#define LIGHT_CONSTANTS_SLOT 10
-
 layout(std140, binding = CONSTANT_BUFFER(LIGHT_CONSTANTS_SLOT)) uniform LightConstants {
     LightRecord light;
 }

@@ -8,12 +8,6 @@
 #ifndef VANTOR_GBUFFER_ENCODING_GLSL
 #define VANTOR_GBUFFER_ENCODING_GLSL
 
-#define GBUFFER_SLOT_NORMAL 20
-#define GBUFFER_SLOT_ALBEDO 21
-#define GBUFFER_SLOT_SPECULAR 22
-#define GBUFFER_SLOT_VELOCITY 23
-#define GBUFFER_SLOT_DEPTH 24
-
 vec2 signNotZero(vec2 v) { return vec2(v.x >= 0.0 ? 1.0 : -1.0, v.y >= 0.0 ? 1.0 : -1.0); }
 
 // A unit vector folded onto the octahedron and unfolded into [-1, 1]^2.

@@ -27,8 +27,7 @@ layout(location = VARYING_GEOMETRY_TANGENT) in vec4 interpolatedTangent;
 #endif
 
 #ifdef FORWARD
-#define FORWARD_LIGHT_SLOT 9
-layout(std140, binding = CONSTANT_BUFFER(FORWARD_LIGHT_SLOT)) uniform ForwardLightConstants {
+layout(std140, binding = CONSTANT_BUFFER(FORWARD_LIGHT_CONSTANTS_SLOT)) uniform ForwardLightConstants {
     LightRecord lights[16];
     uint lightCount;
 }

@@ -3,8 +3,8 @@
 #include "binding_model.glsl"
 
 // The diffuse and specular light terms added together (blended additively into target 0).
-layout(binding = TEXTURE_UNIT(0)) uniform sampler2D diffuseLight;
-layout(binding = TEXTURE_UNIT(1)) uniform sampler2D specularLight;
+layout(binding = TEXTURE_UNIT(DIFFUSE_LIGHT_SLOT)) uniform sampler2D diffuseLight;
+layout(binding = TEXTURE_UNIT(SPECULAR_LIGHT_SLOT)) uniform sampler2D specularLight;
 layout(location = 0) out vec4 colour;
 
 void main() {

@@ -90,6 +90,11 @@ protected:
         return target;
     }
 
+    // A target of the view target's format for an effect to write, as the chain's targets are.
+    static RenderTexture outputTarget(uint32_t width = size, uint32_t height = size) {
+        return RenderTexture(device(), width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    }
+
     std::vector<Colour> read(const RenderTexture& texture) {
         const RenderTexture readable(device(), texture.width, texture.height,
                                      DXGI_FORMAT_R32G32B32A32_FLOAT);

@@ -42,7 +42,8 @@ TEST_F(FXAATest, PresetThreeReachesTheBufferAndAnUnknownPresetLeavesTheFields) {
     FXAA fxaa(device(), size, size, fullScreenQuad());
     EXPECT_EQ(fxaa.qualityPreset, 3u);
     RenderTexture target = viewTarget([](uint32_t, uint32_t) { return grey(0.5f); });
-    fxaa.render(context(), target);
+    RenderTexture output = outputTarget();
+    fxaa.render(context(), target.shaderResourceView.get(), output);
     const FXAAConstants onDevice = uploaded(fxaa);
     expectFields(onDevice, 1.0f, 0.063f, 0.0312f);
     EXPECT_EQ(onDevice.zero, 0.0f);
@@ -64,9 +65,10 @@ TEST_F(FXAATest, PresetThreeReachesTheBufferAndAnUnknownPresetLeavesTheFields) {
 
 TEST_F(FXAATest, StaircaseGetsIntermediateValuesWhileFlatAreasKeepTheirColour) {
     RenderTexture target = viewTarget(diagonalEdge);
+    RenderTexture output = outputTarget();
     FXAA fxaa(device(), size, size, fullScreenQuad());
-    fxaa.render(context(), target);
-    const std::vector<Colour> pixels = read(target);
+    fxaa.render(context(), target.shaderResourceView.get(), output);
+    const std::vector<Colour> pixels = read(output);
 
     uint32_t smoothed = 0;
     for (uint32_t y = 0; y < size; ++y)
@@ -97,13 +99,15 @@ TEST_F(FXAATest, FilterWritesEveryPixelOfATargetOfTheResizedSize) {
     EXPECT_EQ(fxaa.viewport.Height, 32.0f);
 
     // Blocks of flat colour with a transparent alpha the filter never reads: every pixel written
-    // comes out opaque, with its colour taken through the luma target.
+    // comes out opaque, with its colour taken through the luma target. The output starts as a
+    // copy of the input, so a pixel left unwritten stays transparent.
     const auto blocks = [](uint32_t x, uint32_t y) -> Colour {
         return {(x / 8) % 2 ? 0.75f : 0.25f, 0.5f, (y / 8) % 2 ? 0.125f : 1.0f, 0.0f};
     };
     RenderTexture target = viewTarget(blocks, 48, 32);
-    fxaa.render(context(), target);
-    const std::vector<Colour> pixels = read(target);
+    RenderTexture output = viewTarget(blocks, 48, 32);
+    fxaa.render(context(), target.shaderResourceView.get(), output);
+    const std::vector<Colour> pixels = read(output);
     ASSERT_EQ(pixels.size(), 48u * 32u);
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 48; ++x) {
@@ -130,12 +134,14 @@ TEST_F(FXAATest, ChainWithAntialiasingOnRunsItAfterToneMapping) {
     EXPECT_EQ(chain.antialiasing->lumaTarget.width, size);
     RenderTexture target =
         viewTarget([](uint32_t x, uint32_t y) { return grey(x > y ? 4.0f : 0.25f); });
-    chain.render(context(), target);
+    const RenderTexture& written = chain.render(context(), target);
+    // Tone mapping wrote the chain's first target, FXAA the second.
+    EXPECT_EQ(&written, &chain.effectTargets[1]);
 
     // The luma target holds the tone-mapped image, and the staircase in it was smoothed.
-    const std::vector<Colour> toneMapped = read(chain.toneMapping->toneMappedTarget);
+    const std::vector<Colour> toneMapped = read(chain.effectTargets[0]);
     const std::vector<Colour> luma = read(chain.antialiasing->lumaTarget);
-    const std::vector<Colour> result = read(target);
+    const std::vector<Colour> result = read(written);
     for (size_t i = 0; i < luma.size(); ++i) {
         for (int channel = 0; channel < 3; ++channel)
             ASSERT_EQ(luma[i][channel], toneMapped[i][channel]) << "pixel " << i;

@@ -77,25 +77,35 @@ TEST_F(MotionBlurTest, VelocityScaleFollowsTheFrameTimeAndSetsTheBlurLength) {
          {Case{sixtyHz, 1.0f, 4}, Case{1.0f / 30.0f, 0.5f, 2}, Case{1.0f / 120.0f, 2.0f, 8}}) {
         SCOPED_TRACE("frame time " + std::to_string(c.frameTime));
         RenderTexture target = viewTarget(brightLine);
-        motionBlur.render(context(), velocity, target, c.frameTime);
+        RenderTexture output = outputTarget();
+        EXPECT_TRUE(motionBlur.render(context(), velocity, target.shaderResourceView.get(), output,
+                                      c.frameTime));
         const MotionBlurConstants onDevice = uploaded(motionBlur);
         EXPECT_FLOAT_EQ(onDevice.velocityScale, c.scale);
         EXPECT_EQ(onDevice.sampleCount, 128);
         EXPECT_EQ(onDevice.zero[0], 0.0f);
         EXPECT_EQ(onDevice.zero[1], 0.0f);
-        EXPECT_EQ(reachOf(row(read(target), size / 2)), c.reach);
+        EXPECT_EQ(reachOf(row(read(output), size / 2)), c.reach);
     }
 }
 
 TEST_F(MotionBlurTest, FrameTimeWithoutAUsableScaleLeavesTheImageAsItIs) {
     MotionBlur motionBlur(device(), size, size, fullScreenQuad());
     RenderTexture velocity = velocityTarget(horizontal);
+    Settings settings;
+    settings.enableToneMapping = settings.enableAntialiasing = false;
+    PostProcessingChain chain(device(), settings, fullScreenQuad());
     for (float frameTime : {0.0f, -sixtyHz, std::numeric_limits<float>::quiet_NaN()}) {
         SCOPED_TRACE("frame time " + std::to_string(frameTime));
         RenderTexture target = viewTarget(brightLine);
-        motionBlur.render(context(), velocity, target, frameTime);
-        EXPECT_EQ(reachOf(row(read(target), size / 2)), 0u);
-        EXPECT_EQ(read(target)[size / 2 * size + lineColumn], brightLine(lineColumn, 0));
+        // Starts as a copy of the input: a blur written into it would show.
+        RenderTexture output = viewTarget(brightLine);
+        EXPECT_FALSE(motionBlur.render(context(), velocity, target.shaderResourceView.get(), output,
+                                       frameTime));
+        EXPECT_EQ(reachOf(row(read(output), size / 2)), 0u);
+        EXPECT_EQ(read(output)[size / 2 * size + lineColumn], brightLine(lineColumn, 0));
+        EXPECT_EQ(&chain.render(context(), velocity, target, frameTime), &target)
+            << "the chain goes on with the unblurred image";
     }
 }
 
@@ -103,8 +113,9 @@ TEST_F(MotionBlurTest, HorizontalVelocitySmearsAVerticalLineSidewaysAndVerticalK
     MotionBlur motionBlur(device(), size, size, fullScreenQuad());
     RenderTexture sideways = velocityTarget(horizontal);
     RenderTexture target = viewTarget(brightLine);
-    motionBlur.render(context(), sideways, target, sixtyHz);
-    std::vector<Colour> pixels = read(target);
+    RenderTexture output = outputTarget();
+    motionBlur.render(context(), sideways, target.shaderResourceView.get(), output, sixtyHz);
+    std::vector<Colour> pixels = read(output);
     for (uint32_t y = 0; y < size; ++y) {
         const std::vector<float> values = row(pixels, y);
         // Nine samples a pixel apart, one of them on the line.
@@ -118,9 +129,8 @@ TEST_F(MotionBlurTest, HorizontalVelocitySmearsAVerticalLineSidewaysAndVerticalK
     }
 
     RenderTexture downwards = velocityTarget(vertical);
-    target = viewTarget(brightLine);
-    motionBlur.render(context(), downwards, target, sixtyHz);
-    pixels = read(target);
+    motionBlur.render(context(), downwards, target.shaderResourceView.get(), output, sixtyHz);
+    pixels = read(output);
     for (uint32_t y = 0; y < size; ++y)
         for (uint32_t x = 0; x < size; ++x)
             ASSERT_EQ(pixels[y * size + x], brightLine(x, y)) << x << ", " << y;
@@ -144,9 +154,10 @@ TEST_F(MotionBlurTest, PixelsWithoutVelocityComeOutExactlyUnchanged) {
     };
     RenderTexture velocities = viewTarget(velocity);
     RenderTexture target = viewTarget(pattern);
+    RenderTexture output = outputTarget();
     MotionBlur motionBlur(device(), size, size, fullScreenQuad());
-    motionBlur.render(context(), velocities, target, sixtyHz);
-    const std::vector<Colour> pixels = read(target);
+    motionBlur.render(context(), velocities, target.shaderResourceView.get(), output, sixtyHz);
+    const std::vector<Colour> pixels = read(output);
 
     uint32_t changed = 0;
     for (uint32_t y = 0; y < size; ++y)
@@ -172,21 +183,23 @@ TEST_F(MotionBlurTest, ChainWithMotionBlurOnOwnsItAndRunsItBeforeToneMapping) {
     PostProcessingChain chain(device(), settings, fullScreenQuad());
     ASSERT_NE(chain.motionBlur, nullptr);
     ASSERT_NE(chain.toneMapping, nullptr);
-    EXPECT_EQ(chain.motionBlur->blurTarget.width, size);
+    EXPECT_EQ(chain.effectTargets[0].width, size);
     RenderTexture velocity = velocityTarget(horizontal);
     RenderTexture target =
         viewTarget([](uint32_t x, uint32_t) { return grey(x == lineColumn ? 18.0f : 0.0f); });
-    chain.render(context(), velocity, target, sixtyHz);
+    const RenderTexture& written = chain.render(context(), velocity, target, sixtyHz);
+    // Motion blur wrote the chain's first target, tone mapping the second.
+    EXPECT_EQ(&written, &chain.effectTargets[1]);
 
     // Motion blur saw the linear image; tone mapping saw the smeared one.
-    EXPECT_FLOAT_EQ(read(chain.motionBlur->blurTarget)[lineColumn][0], 2.0f);
-    const std::vector<float> toneMapped = row(read(chain.toneMapping->toneMappedTarget), 0);
+    EXPECT_FLOAT_EQ(read(chain.effectTargets[0])[lineColumn][0], 2.0f);
+    const std::vector<float> toneMapped = row(read(written), 0);
     EXPECT_EQ(reachOf(toneMapped), 4u);
     EXPECT_LE(toneMapped[lineColumn], 1.0f);
 
     chain.resize(48, 32);
-    EXPECT_EQ(chain.motionBlur->blurTarget.width, 48u);
-    EXPECT_EQ(chain.motionBlur->blurTarget.height, 32u);
+    EXPECT_EQ(chain.effectTargets[0].width, 48u);
+    EXPECT_EQ(chain.effectTargets[0].height, 32u);
     EXPECT_EQ(chain.motionBlur->viewport.Width, 48.0f);
     EXPECT_EQ(chain.motionBlur->viewport.Height, 32.0f);
 }

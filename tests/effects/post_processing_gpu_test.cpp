@@ -65,8 +65,8 @@ TEST(LuminanceDimension, IsTheLargestPowerOfTwoBelowTheSideUpTo2048) {
 
 TEST_F(PostProcessingTest, ResizeBuildsTheLuminanceChainForTheSmallerSide) {
     ToneMapping toneMapping(device(), size, size, fullScreenQuad());
-    RenderTexture target = viewTarget(uniformImage(1.0f).get());
-    toneMapping.render(context(), target);
+    RenderTexture output = outputTarget();
+    toneMapping.render(context(), uniformImage(1.0f).get(), output);
     ASSERT_EQ(toneMapping.currentAdapted, 1u);
 
     struct Case {
@@ -87,8 +87,6 @@ TEST_F(PostProcessingTest, ResizeBuildsTheLuminanceChainForTheSmallerSide) {
         EXPECT_EQ(desc.MipLevels, c.lastMipLevel + 1);
         EXPECT_EQ(desc.Format, DXGI_FORMAT_R16G16B16A16_FLOAT);
         EXPECT_EQ(toneMapping.luminanceViewport.Width, float(c.side));
-        EXPECT_EQ(toneMapping.toneMappedTarget.width, c.width);
-        EXPECT_EQ(toneMapping.toneMappedTarget.height, c.height);
         EXPECT_EQ(toneMapping.screenViewport.Width, float(c.width));
         EXPECT_EQ(toneMapping.screenViewport.Height, float(c.height));
         for (const RenderTexture& adapted : toneMapping.adaptedLuminance)
@@ -105,9 +103,10 @@ TEST_F(PostProcessingTest, BrightImageComesOutBelowOneInTheSameOrder) {
         viewTarget(image(size, size, [&](uint32_t x, uint32_t) { return grey(column(x)); }).get());
     ToneMapping toneMapping(device(), size, size, fullScreenQuad());
     spoilAdaptedPair(toneMapping);
-    toneMapping.render(context(), target);
+    RenderTexture output = outputTarget();
+    toneMapping.render(context(), target.shaderResourceView.get(), output);
 
-    const std::vector<Colour> pixels = read(target);
+    const std::vector<Colour> pixels = read(output);
     expectToneMapped(pixels);
     const uint32_t row = size / 2;
     for (uint32_t x = 1; x < size; ++x)
@@ -125,9 +124,10 @@ TEST_F(PostProcessingTest, UnlitBackgroundDoesNotWashOutTheLitPart) {
                                           return grey(x < size / 4 ? 4.0f : 0.0f);
                                       }).get());
     ToneMapping toneMapping(device(), size, size, fullScreenQuad());
-    toneMapping.render(context(), target);
+    RenderTexture output = outputTarget();
+    toneMapping.render(context(), target.shaderResourceView.get(), output);
 
-    const std::vector<Colour> pixels = read(target);
+    const std::vector<Colour> pixels = read(output);
     expectToneMapped(pixels);
     EXPECT_GT(pixels[0][0], 0.1f);
     EXPECT_LT(pixels[0][0], 0.4f) << "exposed for the lit pixels, not for the black ones";
@@ -136,7 +136,7 @@ TEST_F(PostProcessingTest, UnlitBackgroundDoesNotWashOutTheLitPart) {
 
 TEST_F(PostProcessingTest, ConsecutiveFramesWriteTheAdaptedPairInTurnEachReadingTheOther) {
     const ComPtr<ID3D11ShaderResourceView> halfGrey = uniformImage(0.5f);
-    RenderTexture target = viewTarget(halfGrey.get());
+    RenderTexture output = outputTarget();
     ToneMapping toneMapping(device(), size, size, fullScreenQuad());
     const float one[4] = {1, 1, 1, 1}, thousand[4] = {1000, 1000, 1000, 1000};
     context().immediateContext->ClearRenderTargetView(
@@ -144,15 +144,14 @@ TEST_F(PostProcessingTest, ConsecutiveFramesWriteTheAdaptedPairInTurnEachReading
     context().immediateContext->ClearRenderTargetView(
         toneMapping.adaptedLuminance[1].renderTargetView.get(), thousand);
 
-    toneMapping.render(context(), target);
+    toneMapping.render(context(), halfGrey.get(), output);
     EXPECT_EQ(toneMapping.currentAdapted, 1u);
     const float first = adaptedValue(toneMapping, 1);
     EXPECT_GT(first, 0.5f) << "moved from texture 0's 1.0 towards the scene's 0.5";
     EXPECT_LT(first, 1.0f);
     EXPECT_EQ(adaptedValue(toneMapping, 0), 1.0f);
 
-    copy(halfGrey.get(), target);
-    toneMapping.render(context(), target);
+    toneMapping.render(context(), halfGrey.get(), output);
     EXPECT_EQ(toneMapping.currentAdapted, 0u);
     const float second = adaptedValue(toneMapping, 0);
     EXPECT_GT(second, 0.5f);
@@ -164,19 +163,18 @@ TEST_F(PostProcessingTest, DarkImageBrightensAsTheAdaptationFollowsIt) {
     const ComPtr<ID3D11ShaderResourceView> bright = uniformImage(2.0f);
     const ComPtr<ID3D11ShaderResourceView> dark = uniformImage(0.02f);
     ToneMapping toneMapping(device(), size, size, fullScreenQuad());
-    RenderTexture target(device(), size, size, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    RenderTexture output = outputTarget();
     const auto frame = [&](ID3D11ShaderResourceView* source) {
-        copy(source, target);
-        toneMapping.render(context(), target);
+        toneMapping.render(context(), source, output);
     };
     for (int i = 0; i < 30; ++i)
         frame(bright.get());
 
     frame(dark.get());
-    const float justDark = read(target)[0][0];
+    const float justDark = read(output)[0][0];
     for (int i = 0; i < 150; ++i)
         frame(dark.get());
-    const float adapted = read(target)[0][0];
+    const float adapted = read(output)[0][0];
     EXPECT_GT(adapted, 4 * justDark);
     EXPECT_GT(adapted, 0.02f) << "brighter than it came in";
     EXPECT_LT(adapted, 1.0f);
@@ -193,29 +191,29 @@ TEST_F(PostProcessingTest, ChainHoldsToneMappingExactlyWhenItsSwitchIsSet) {
         EXPECT_FALSE(chain.enableMotionBlur || chain.enableLensFlare || chain.enableToneMapping ||
                      chain.enableBloom || chain.enableAntialiasing);
         RenderTexture target = viewTarget(hdr.get());
-        chain.render(context(), target);
-        EXPECT_EQ(read(target)[0], grey(4.0f)) << "left as it was";
+        const RenderTexture& written = chain.render(context(), target);
+        EXPECT_EQ(&written, &target) << "no effect, no other image";
+        EXPECT_EQ(read(written)[0], grey(4.0f)) << "left as it was";
     }
 
     PostProcessingChain chain(device(), Settings{}, fullScreenQuad());
     ASSERT_NE(chain.toneMapping, nullptr);
     EXPECT_TRUE(chain.enableMotionBlur && chain.enableLensFlare && chain.enableToneMapping &&
                 chain.enableBloom && chain.enableAntialiasing);
-    EXPECT_EQ(chain.toneMapping->toneMappedTarget.width, size);
+    EXPECT_EQ(chain.effectTargets[0].width, size);
 
     // After a resize the effect's targets follow, and the first frame, read against whatever
     // the new adapted textures hold, is still a tone-mapped image.
     chain.resize(48, 32);
     EXPECT_EQ(chain.width, 48u);
     EXPECT_EQ(chain.height, 32u);
-    EXPECT_EQ(chain.toneMapping->toneMappedTarget.width, 48u);
-    EXPECT_EQ(chain.toneMapping->toneMappedTarget.height, 32u);
+    for (const RenderTexture& effectTarget : chain.effectTargets)
+        EXPECT_TRUE(effectTarget.width == 48u && effectTarget.height == 32u);
     EXPECT_EQ(chain.toneMapping->luminanceTarget.width, 16u);
     spoilAdaptedPair(*chain.toneMapping);
     RenderTexture target =
         viewTarget(image(48, 32, [](uint32_t, uint32_t) { return grey(4.0f); }).get(), 48, 32);
-    chain.render(context(), target);
-    const std::vector<Colour> pixels = read(target);
+    const std::vector<Colour> pixels = read(chain.render(context(), target));
     ASSERT_EQ(pixels.size(), 48u * 32u);
     expectToneMapped(pixels);
     EXPECT_GT(pixels[0][0], 0.1f) << "a uniform image adapted to is a mid-tone";
@@ -223,7 +221,7 @@ TEST_F(PostProcessingTest, ChainHoldsToneMappingExactlyWhenItsSwitchIsSet) {
 }
 
 // Without the deferred pass the light-accumulation target is neither cleared nor lit (no lights,
-// no ambient term): what the view render leaves in it is the post-processing chain's work.
+// no ambient term): the image the view render ends in is the post-processing chain's work on it.
 TEST_F(PostProcessingTest, ViewRenderRunsTheChainOnItsTarget) {
     application.settings.enableDeferredRendering = false;
     application.settings.enableAmbientLight = false;
@@ -242,7 +240,7 @@ TEST_F(PostProcessingTest, ViewRenderRunsTheChainOnItsTarget) {
         view.gBuffer = &renderer.gBuffer;
         view.target = &renderer.lightPass.target0;
         renderer.renderView(view);
-        const float value = read(renderer.lightPass.target0)[0][0];
+        const float value = read(renderer.image())[0][0];
         if (toneMapped) {
             EXPECT_LT(value, 1.0f);
         } else {
@@ -251,7 +249,7 @@ TEST_F(PostProcessingTest, ViewRenderRunsTheChainOnItsTarget) {
 
         renderer.resize(48, 32);
         if (toneMapped) {
-            EXPECT_EQ(renderer.postProcessing.toneMapping->toneMappedTarget.width, 48u);
+            EXPECT_EQ(renderer.postProcessing.effectTargets[0].width, 48u);
         }
     }
 }

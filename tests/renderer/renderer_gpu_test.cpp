@@ -156,7 +156,7 @@ protected:
     }
 
     TestBox& addBox(float3 centre, float3 extent, PassProgram& program, bool deferred = true,
-                    uint32_t passMask = 16, bool skinned = false) {
+                    uint32_t passMask = PassMask::localProbes, bool skinned = false) {
         auto& box = boxes.emplace_back(
             std::make_unique<TestBox>(device(), extent, program, deferred, skinned));
         const EntityId id = scene.entityManager.createEntity();
@@ -370,7 +370,8 @@ TEST_F(RendererTest, SpecularRoughnessAndEmissiveComeFromTheirTextureSlots) {
 }
 
 TEST_F(RendererTest, SkinnedModelMovesWithItsPalette) {
-    addBox({0, 0, 0}, {1, 1, 1}, programs->skinnedNormalMapGBuffer, true, 16u, true)
+    addBox({0, 0, 0}, {1, 1, 1}, programs->skinnedNormalMapGBuffer, true, PassMask::localProbes,
+           true)
         .pixelTextures()
         .push_back({white.get(), 1});
     // A white normal map reads as (1, 1, 1): tilted, but still toward the light.
@@ -398,7 +399,7 @@ TEST_F(RendererTest, PassMaskAndTheDeferredSwitchDecideWhatIsDrawn) {
     addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 4, 1});
     EXPECT_EQ(brightness(at(render(), {0, 0, -1})), 0.0f);
 
-    TestBox& box = addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer, true, 1 << 8);
+    TestBox& box = addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer, true, PassMask::allProbes);
     EXPECT_GT(brightness(at(render(), {0, 0, -1})), 0.5f);
     box.materialGroups[0].enabled = false;
     EXPECT_EQ(brightness(at(render(), {0, 0, -1})), 0.0f) << "a disabled group is not drawn";

@@ -8,7 +8,7 @@
 // towards its neighbour across the edge by how close it sits to the nearer end of the edge: a
 // staircase step becomes a ramp. Pixels that stand out from their whole 3 x 3 block (thin lines,
 // single dots) also get a blend scaled by qualitySubpix.
-layout(std140, binding = CONSTANT_BUFFER(0)) uniform FXAAConstants {
+layout(std140, binding = CONSTANT_BUFFER(EFFECT_CONSTANTS_SLOT)) uniform FXAAConstants {
     float qualitySubpix;
     float qualityEdgeThreshold;
     float qualityEdgeThresholdMin;
@@ -16,7 +16,7 @@ layout(std140, binding = CONSTANT_BUFFER(0)) uniform FXAAConstants {
 };
 
 // Read through sampler slot 0 (bilinear): a sample between two rows is their average.
-layout(binding = TEXTURE_UNIT(0)) uniform sampler2D colourAndLuma;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler2D colourAndLuma;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 

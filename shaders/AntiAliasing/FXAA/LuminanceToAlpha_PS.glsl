@@ -5,7 +5,7 @@
 // The pixel's colour with its luminance in alpha, so that the filter pass finds edges from one
 // channel. The square root spaces the luminance roughly as the eye does: a step between two dark
 // greys counts about as much as one between two light greys of the same visible contrast.
-layout(binding = TEXTURE_UNIT(0)) uniform sampler2D scene;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler2D scene;
 layout(location = 0) out vec4 colourAndLuma;
 
 void main() {

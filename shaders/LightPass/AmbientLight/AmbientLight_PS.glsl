@@ -4,7 +4,7 @@
 #include "lighting.glsl"
 
 // The ambient light: the albedo the G-buffer pass left in the ambient input.
-layout(binding = TEXTURE_UNIT(0)) uniform sampler2D ambientInput;
+layout(binding = TEXTURE_UNIT(AMBIENT_INPUT_SLOT)) uniform sampler2D ambientInput;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 

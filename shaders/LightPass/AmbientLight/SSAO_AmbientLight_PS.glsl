@@ -5,8 +5,8 @@
 
 // The ambient light: the albedo the G-buffer pass left in the ambient input, scaled by the
 // occlusion result (1 unoccluded).
-layout(binding = TEXTURE_UNIT(0)) uniform sampler2D ambientInput;
-layout(binding = TEXTURE_UNIT(1)) uniform sampler2D occlusion;
+layout(binding = TEXTURE_UNIT(AMBIENT_INPUT_SLOT)) uniform sampler2D ambientInput;
+layout(binding = TEXTURE_UNIT(OCCLUSION_SLOT)) uniform sampler2D occlusion;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 

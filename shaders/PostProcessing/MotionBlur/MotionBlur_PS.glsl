@@ -6,14 +6,14 @@
 // geometry passes write it into G-buffer target 3) times velocityScale: samples about one pixel
 // apart on a segment centred on the pixel, at most sampleCount of them. A pixel that moves less
 // than half a pixel keeps its colour exactly.
-layout(std140, binding = CONSTANT_BUFFER(0)) uniform MotionBlurConstants {
+layout(std140, binding = CONSTANT_BUFFER(EFFECT_CONSTANTS_SLOT)) uniform MotionBlurConstants {
     float velocityScale;
     int sampleCount;
     vec2 zero;
 };
 
-layout(binding = TEXTURE_UNIT(0)) uniform sampler2D velocity;
-layout(binding = TEXTURE_UNIT(1)) uniform sampler2D scene;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler2D velocity;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT + 1)) uniform sampler2D scene;
 layout(location = 0) out vec4 colour;
 
 // Row 0 is the top row; positions outside the image read its border.

@@ -5,8 +5,8 @@
 
 // The adapted luminance of this frame: the previous frame's value moved a fixed share of the
 // way towards the scene's current geometric mean luminance.
-layout(binding = TEXTURE_UNIT(0)) uniform sampler2D logLuminance;
-layout(binding = TEXTURE_UNIT(1)) uniform sampler2D previousAdapted;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler2D logLuminance;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT + 1)) uniform sampler2D previousAdapted;
 layout(location = 0) out vec4 adapted;
 
 // Share of the remaining gap closed per frame.

@@ -8,7 +8,7 @@
 // (not darker than minimumLuminance) weighted by their share, green that share. The mips of
 // this image average both, so red / green of the last mip is the log of the geometric mean
 // luminance of the scene's lit pixels.
-layout(binding = TEXTURE_UNIT(0)) uniform sampler2D scene;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler2D scene;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = 0) out vec4 logLuminance;
 

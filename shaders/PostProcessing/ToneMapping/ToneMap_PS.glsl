@@ -6,8 +6,8 @@
 // The scene pixel exposed for the adapted luminance and mapped into 0..1 by Hable's filmic
 // curve, normalised so that the linear white point maps to 1. The result stays linear: an sRGB
 // target encodes it on write.
-layout(binding = TEXTURE_UNIT(0)) uniform sampler2D scene;
-layout(binding = TEXTURE_UNIT(1)) uniform sampler2D adaptedLuminance;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler2D scene;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT + 1)) uniform sampler2D adaptedLuminance;
 layout(location = 0) out vec4 colour;
 
 // Exposure puts the adapted (average) luminance at the key value, doubled as the curve's toe

@@ -3,7 +3,7 @@
 #define VANTOR_TONE_MAPPING_GLSL
 
 // The last mip of the log-luminance chain and Hable's filmic curve parameters A to F and W.
-layout(std140, binding = CONSTANT_BUFFER(0)) uniform ToneMappingConstants {
+layout(std140, binding = CONSTANT_BUFFER(EFFECT_CONSTANTS_SLOT)) uniform ToneMappingConstants {
     int lastMipLevel;
     float shoulderStrength;
     float linearStrength;

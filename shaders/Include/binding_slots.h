@@ -1,0 +1,61 @@
+// Every binding slot the engine and its shaders agree on, as plain defines that C++ and GLSL both
+// read: C++ includes this file as "shaders/Include/binding_slots.h", the shaders as
+// "binding_slots.h" (through binding_model.glsl). A slot is written here and nowhere else.
+#ifndef VANTOR_BINDING_SLOTS_H
+#define VANTOR_BINDING_SLOTS_H
+
+// How engine slots reach OpenGL bindings.
+// Constant buffer slot s of stage k (vertex 0, hull 1, domain 2, geometry 3, pixel 4) is uniform
+// block binding CONSTANT_BLOCK_STRIDE * k + s.
+#define CONSTANT_BLOCK_STRIDE 14
+// Shader resource slot t read through the i-th of the three sampler slots below is combined
+// sampler unit t + TEXTURE_UNIT_STRIDE * i.
+#define TEXTURE_UNIT_STRIDE 25
+
+// The three sampler slots, in unit-group order.
+// Full-screen passes and texelFetch reads.
+#define PASS_SAMPLER_SLOT 0
+// The depth comparison of shadowed lights.
+#define SHADOW_SAMPLER_SLOT 1
+// The anisotropic sampler of material textures.
+#define MATERIAL_SAMPLER_SLOT 10
+
+// Constant buffer slots.
+// The constants of a full-screen effect.
+#define EFFECT_CONSTANTS_SLOT 0
+#define FORWARD_LIGHT_CONSTANTS_SLOT 9
+#define LIGHT_CONSTANTS_SLOT 10
+// Bound for every stage of every pass of a view.
+#define VIEW_CONSTANTS_SLOT 11
+#define OBJECT_CONSTANTS_SLOT 12
+#define MATERIAL_CONSTANTS_SLOT 13
+
+// Texture slots of the geometry passes: a material's texture list fills the slots from 0 in list
+// order, below the G-buffer's first slot.
+#define MATERIAL_SLOT_DIFFUSE 0
+#define MATERIAL_SLOT_SPECULAR 1
+#define MATERIAL_SLOT_ROUGHNESS 2
+#define MATERIAL_SLOT_NORMAL 3
+#define MATERIAL_SLOT_EMISSIVE 4
+#define MATERIAL_SLOT_COUNT 20
+
+// The G-buffer as the light pass reads it: its four targets and its depth, in this order.
+#define GBUFFER_FIRST_SLOT MATERIAL_SLOT_COUNT
+#define GBUFFER_SLOT_NORMAL (GBUFFER_FIRST_SLOT + 0)
+#define GBUFFER_SLOT_ALBEDO (GBUFFER_FIRST_SLOT + 1)
+#define GBUFFER_SLOT_SPECULAR (GBUFFER_FIRST_SLOT + 2)
+#define GBUFFER_SLOT_VELOCITY (GBUFFER_FIRST_SLOT + 3)
+#define GBUFFER_SLOT_DEPTH (GBUFFER_FIRST_SLOT + 4)
+#define GBUFFER_SLOT_COUNT 5
+
+// Light-pass texture slots: the combine pass reads the two light terms, the ambient pass the
+// ambient input and the occlusion result.
+#define DIFFUSE_LIGHT_SLOT 0
+#define SPECULAR_LIGHT_SLOT (DIFFUSE_LIGHT_SLOT + 1)
+#define AMBIENT_INPUT_SLOT 0
+#define OCCLUSION_SLOT (AMBIENT_INPUT_SLOT + 1)
+
+// A full-screen effect pass reads its inputs from this slot on, in the order the pass lists them.
+#define FIRST_INPUT_SLOT 0
+
+#endif
