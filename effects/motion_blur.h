@@ -49,7 +49,6 @@ private:
     void bindConstants(DeviceContext& context, float frameTime);
 
     const FullScreenQuad& quad;
-    GraphicsDevice& device;
 };
 
 } // namespace Vantor

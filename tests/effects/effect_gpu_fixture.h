@@ -91,7 +91,7 @@ protected:
     }
 
     // A target of the view target's format for an effect to write, as the chain's targets are.
-    static RenderTexture outputTarget(uint32_t width = size, uint32_t height = size) {
+    RenderTexture outputTarget(uint32_t width = size, uint32_t height = size) {
         return RenderTexture(device(), width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
     }
 
