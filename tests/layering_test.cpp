@@ -8,20 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using Folders = std::set<std::string>;
 
-// Bottom to top. `input_signatures` holds the headers the build generates from the vertex
-// signatures under shaders/.
+// Bottom to top. `shaders` holds the binding slots that C++ and GLSL share. `input_signatures`
+// holds the headers the build generates from the vertex signatures under shaders/.
 const std::map<std::string, Folders> allowedIncludes = {
-    {"platform", {}},
     {"shaders", {}},
+    {"platform", {"shaders"}},
     {"input_signatures", {}},
     {"events", {"platform"}},
     {"simulation", {"platform"}},
@@ -54,16 +54,27 @@ struct Include {
     std::string folder;
 };
 
+// The folder of `#include "folder/..."`; empty for any other line.
+std::string includedFolder(std::string_view line) {
+    constexpr std::string_view directive = "#include \"";
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos || !line.substr(start).starts_with(directive))
+        return {};
+    const std::string_view path = line.substr(start + directive.size());
+    const size_t slash = path.find('/');
+    const size_t quote = path.find('"');
+    if (slash == std::string_view::npos || (quote != std::string_view::npos && quote < slash))
+        return {};
+    return std::string(path.substr(0, slash));
+}
+
 std::vector<Include> folderIncludes(const std::filesystem::path& file) {
-    static const std::regex include(R"(^\s*#\s*include\s*"([A-Za-z0-9_]+)/)");
     std::vector<Include> found;
     std::ifstream stream(file);
     std::string text;
-    for (int line = 1; std::getline(stream, text); ++line) {
-        std::smatch match;
-        if (std::regex_search(text, match, include))
-            found.push_back({file.string(), line, match[1]});
-    }
+    for (int line = 1; std::getline(stream, text); ++line)
+        if (std::string folder = includedFolder(text); !folder.empty())
+            found.push_back({file.string(), line, std::move(folder)});
     return found;
 }
 
