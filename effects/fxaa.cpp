@@ -60,9 +60,7 @@ void FXAA::render(DeviceContext& context, ID3D11ShaderResourceView* input, Rende
 }
 
 void FXAA::bindConstants(DeviceContext& context) {
-    constants.update(context);
-    ID3D11Buffer* buffer = constants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(EFFECT_CONSTANTS_SLOT, 1, &buffer);
+    constants.updateForPixelShader(context, EFFECT_CONSTANTS_SLOT);
 }
 
 void FXAA::storeLuminance(DeviceContext& context, ID3D11ShaderResourceView* input) {

@@ -38,9 +38,7 @@ bool MotionBlur::render(DeviceContext& context, const RenderTexture& velocityTar
 
 void MotionBlur::bindConstants(DeviceContext& context, float frameTime) {
     constants.data.velocityScale = targetFrameTime / frameTime;
-    constants.update(context);
-    ID3D11Buffer* buffer = constants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(EFFECT_CONSTANTS_SLOT, 1, &buffer);
+    constants.updateForPixelShader(context, EFFECT_CONSTANTS_SLOT);
 }
 
 } // namespace Vantor

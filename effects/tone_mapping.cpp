@@ -79,9 +79,7 @@ void ToneMapping::bindConstants(DeviceContext& context) {
         device->constantBuffer<ToneMappingConstants>();
     constants.data = ToneMappingConstants{};
     constants.data.lastMipLevel = static_cast<int32_t>(lastMipLevel);
-    constants.update(context);
-    ID3D11Buffer* buffer = constants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(EFFECT_CONSTANTS_SLOT, 1, &buffer);
+    constants.updateForPixelShader(context, EFFECT_CONSTANTS_SLOT);
 }
 
 void ToneMapping::measureLogLuminance(DeviceContext& context, ID3D11ShaderResourceView* input) {

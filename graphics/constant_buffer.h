@@ -4,6 +4,7 @@
 #include "platform/gpu/d3d11.h"
 #include "platform/system/log.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace Vantor {
@@ -24,6 +25,13 @@ public:
         }
         std::memcpy(mapped.pData, &data, sizeof(T));
         context.immediateContext->Unmap(buffer.get(), 0);
+    }
+
+    // Uploads `data`, then binds the buffer at pixel-shader constant slot `slot`.
+    void updateForPixelShader(DeviceContext& context, uint32_t slot) {
+        update(context);
+        ID3D11Buffer* raw = buffer.get();
+        context.immediateContext->PSSetConstantBuffers(slot, 1, &raw);
     }
 
     ComPtr<ID3D11Buffer> buffer;

@@ -141,9 +141,7 @@ const PassProgram* LightPass::lightProgram(int32_t lightType, int32_t shadowMode
 void LightPass::drawLight(DeviceContext& context, const LightComponent& light,
                           const Matrix4x4& view) {
     lightConstants.data = viewSpaceLight(light, view);
-    lightConstants.update(context);
-    ID3D11Buffer* buffer = lightConstants.buffer.get();
-    context.immediateContext->PSSetConstantBuffers(LIGHT_CONSTANTS_SLOT, 1, &buffer);
+    lightConstants.updateForPixelShader(context, LIGHT_CONSTANTS_SLOT);
     context.applyProgram(*lightProgram(light.lightType, light.shadowMode));
     quad.bindAndDraw(context);
 }

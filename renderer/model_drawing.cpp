@@ -138,9 +138,7 @@ void drawGroups(DeviceContext& context, EntityRecord& entity, const RenderView& 
         ConstantBuffer<ForwardLightConstants>& lights =
             device.constantBuffer<ForwardLightConstants>();
         fillForwardLights(selected, view.camera->view, lights.data);
-        lights.update(context);
-        ID3D11Buffer* buffer = lights.buffer.get();
-        immediate->PSSetConstantBuffers(FORWARD_LIGHT_CONSTANTS_SLOT, 1, &buffer);
+        lights.updateForPixelShader(context, FORWARD_LIGHT_CONSTANTS_SLOT);
     }
 
     ConstantBuffer<MaterialConstants>& material = device.constantBuffer<MaterialConstants>();
