@@ -531,7 +531,8 @@ private:
 
         const BodySetUp boxSetUp = heavyBoxBody(20, {1, 1, 1});
         for (int k = 0; k < 192; ++k) {
-            const float row = static_cast<float>(k / 16 + 1);
+            const int rowIndex = k / 16 + 1;
+            const float row = static_cast<float>(rowIndex);
             const float column = static_cast<float>(k % 16);
             const float3 position{15, 1.0125f * row - 1.5f, 1.0125f * column - 4};
             addBoxCollider(place(colours[k % 5], shared, {position}, &boxSetUp),

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Vantor {
 namespace {
@@ -408,7 +409,7 @@ uint32_t boxAndBox(const CollisionBox& one, const CollisionBox& two, CollisionDa
 
 CollisionWorld::CollisionWorld(float friction, float restitution, float tolerance,
                                ContactResolver resolver)
-    : resolver(resolver) {
+    : resolver(std::move(resolver)) {
     data.reset(contacts.data(), maxContacts);
     data.friction = friction;
     data.restitution = restitution;

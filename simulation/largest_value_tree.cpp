@@ -16,15 +16,18 @@ void LargestValueTree::resize(uint32_t count) {
 }
 
 void LargestValueTree::rebuild() {
-    for (uint32_t node = leaves - 1; node >= 1; --node)
-        nodes[node] = better(nodes[2 * node], nodes[2 * node + 1]);
+    for (uint32_t node = leaves - 1; node >= 1; --node) {
+        const size_t left = size_t{2} * node;
+        nodes[node] = better(nodes[left], nodes[left + 1]);
+    }
 }
 
 void LargestValueTree::set(uint32_t index, float value) {
     uint32_t node = leaves + index;
     nodes[node].value = value;
     for (node /= 2; node >= 1; node /= 2) {
-        const Entry& winner = better(nodes[2 * node], nodes[2 * node + 1]);
+        const size_t left = size_t{2} * node;
+        const Entry& winner = better(nodes[left], nodes[left + 1]);
         // An unchanged winner other than the changed value leaves every node above as it is.
         if (winner.index == nodes[node].index && winner.index != index)
             break;

@@ -397,7 +397,7 @@ struct D3D11_BLEND_DESC {
     BOOL IndependentBlendEnable = FALSE;
     D3D11_RENDER_TARGET_BLEND_DESC RenderTarget[8];
 };
-static_assert(sizeof(D3D11_BLEND_DESC) == 66 * 4);
+static_assert(sizeof(D3D11_BLEND_DESC) == size_t{66} * 4);
 
 struct D3D11_DEPTH_STENCILOP_DESC {
     D3D11_STENCIL_OP StencilFailOp = D3D11_STENCIL_OP_KEEP;

@@ -293,21 +293,23 @@ void uploadSubresource(TextureStorage& storage, UINT mip, UINT layer, const void
     const bool layered = storage.target != GL_TEXTURE_2D;
     const GLint zOffset = storage.target == GL_TEXTURE_3D ? 0 : static_cast<GLint>(layer);
     const GLsizei zCount = storage.target == GL_TEXTURE_3D ? static_cast<GLsizei>(depth) : 1;
+    const auto level = static_cast<GLint>(mip);
+    const auto w = static_cast<GLsizei>(width), h = static_cast<GLsizei>(height);
     if (format.has(CapCompressed)) {
         if (layered)
-            glCompressedTextureSubImage3D(storage.name, mip, 0, 0, zOffset, width, height, zCount,
+            glCompressedTextureSubImage3D(storage.name, level, 0, 0, zOffset, w, h, zCount,
                                           storage.internalFormat, bytes, packed.data());
         else
-            glCompressedTextureSubImage2D(storage.name, mip, 0, 0, width, height,
-                                          storage.internalFormat, bytes, packed.data());
+            glCompressedTextureSubImage2D(storage.name, level, 0, 0, w, h, storage.internalFormat,
+                                          bytes, packed.data());
         return;
     }
     if (layered)
-        glTextureSubImage3D(storage.name, mip, 0, 0, zOffset, width, height, zCount,
-                            format.pixelFormat, format.pixelType, packed.data());
-    else
-        glTextureSubImage2D(storage.name, mip, 0, 0, width, height, format.pixelFormat,
+        glTextureSubImage3D(storage.name, level, 0, 0, zOffset, w, h, zCount, format.pixelFormat,
                             format.pixelType, packed.data());
+    else
+        glTextureSubImage2D(storage.name, level, 0, 0, w, h, format.pixelFormat, format.pixelType,
+                            packed.data());
 }
 
 namespace {

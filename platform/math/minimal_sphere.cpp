@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <list>
 #include <random>
 #include <vector>
@@ -158,7 +159,8 @@ SphereFit minimalEnclosingSphere(const void* points, size_t count, size_t stride
     const auto* base = static_cast<const unsigned char*>(points);
     std::vector<Vec> input;
     input.reserve(count);
-    Vec low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    Vec low{infinity, infinity, infinity}, high{-infinity, -infinity, -infinity};
     for (size_t i = 0; i < count; ++i) {
         const Vec p = readPoint(base, i, stride);
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))

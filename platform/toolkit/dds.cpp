@@ -251,7 +251,7 @@ bool layoutSubresources(TextureDescription& d, size_t dataOffset, size_t fileSiz
         for (uint32_t mip = 0; mip < d.mipLevels; ++mip) {
             uint64_t rowPitch, rows;
             if (info.blockCompressed) {
-                rowPitch = uint64_t{std::max(1u, (w + 3) / 4)} * (info.bits * 2); // 16 texels
+                rowPitch = uint64_t{std::max(1u, (w + 3) / 4)} * info.bits * 2; // 16 texels
                 rows = std::max(1u, (h + 3) / 4);
             } else {
                 rowPitch = (uint64_t{w} * info.bits + 7) / 8;

@@ -74,7 +74,7 @@ void SpriteBatch::createShaders(ID3D11Device* device) {
 
 void SpriteBatch::createBuffers(ID3D11Device* device) {
     D3D11_BUFFER_DESC vertexDesc;
-    vertexDesc.ByteWidth = maxSpritesPerDraw * 4 * sizeof(Vertex);
+    vertexDesc.ByteWidth = static_cast<UINT>(size_t{maxSpritesPerDraw} * 4 * sizeof(Vertex));
     vertexDesc.Usage = D3D11_USAGE_DYNAMIC;
     vertexDesc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
     vertexDesc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
@@ -82,7 +82,7 @@ void SpriteBatch::createBuffers(ID3D11Device* device) {
 
     // Two clockwise triangles per quad of corners top-left, top-right, bottom-left, bottom-right.
     std::vector<uint16_t> indices;
-    indices.reserve(maxSpritesPerDraw * 6);
+    indices.reserve(size_t{maxSpritesPerDraw} * 6);
     for (uint32_t quad = 0; quad < maxSpritesPerDraw; ++quad) {
         const auto first = static_cast<uint16_t>(quad * 4);
         for (uint16_t corner : {0, 1, 2, 2, 1, 3})

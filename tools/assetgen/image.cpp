@@ -7,7 +7,7 @@
 namespace AssetGen {
 
 uint8_t toByte(float value) {
-    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
 
 Image paint(int width, int height, const std::function<Rgba(float u, float v)>& texel) {
@@ -69,7 +69,7 @@ Rgba averageColour(const Rgba* texels[4]) {
         r += toLinear[texels[i]->r];
         g += toLinear[texels[i]->g];
         b += toLinear[texels[i]->b];
-        a += texels[i]->a;
+        a += static_cast<float>(texels[i]->a);
     }
     return {toByte(linearToSrgb(r * 0.25f)), toByte(linearToSrgb(g * 0.25f)),
             toByte(linearToSrgb(b * 0.25f)), toByte(a / (4.0f * 255.0f))};
@@ -78,9 +78,9 @@ Rgba averageColour(const Rgba* texels[4]) {
 Rgba averageNormal(const Rgba* texels[4]) {
     float n[3] = {0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-        n[0] += texels[i]->r / 127.5f - 1.0f;
-        n[1] += texels[i]->g / 127.5f - 1.0f;
-        n[2] += texels[i]->b / 127.5f - 1.0f;
+        n[0] += static_cast<float>(texels[i]->r) / 127.5f - 1.0f;
+        n[1] += static_cast<float>(texels[i]->g) / 127.5f - 1.0f;
+        n[2] += static_cast<float>(texels[i]->b) / 127.5f - 1.0f;
     }
     float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (length < 1e-6f) {

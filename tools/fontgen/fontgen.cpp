@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +96,7 @@ RenderedGlyph renderGlyph(FT_Face face, char32_t character) {
     glyph.coverage.resize(size_t(glyph.width) * glyph.height);
     for (uint32_t row = 0; row < glyph.height; ++row)
         std::copy_n(bitmap.buffer + size_t(row) * bitmap.pitch, glyph.width,
-                    glyph.coverage.begin() + size_t(row) * glyph.width);
+                    glyph.coverage.begin() + std::ptrdiff_t(row) * glyph.width);
     return glyph;
 }
 
@@ -143,8 +144,8 @@ Atlas packGlyphs(std::vector<RenderedGlyph>& glyphs) {
     atlas.pixels.assign(size_t(atlas.width) * atlas.height, 0);
     for (const RenderedGlyph& glyph : glyphs)
         for (uint32_t row = 0; row < glyph.height; ++row)
-            std::copy_n(glyph.coverage.begin() + size_t(row) * glyph.width, glyph.width,
-                        atlas.pixels.begin() + size_t(glyph.atlasY + row) * atlas.width +
+            std::copy_n(glyph.coverage.begin() + std::ptrdiff_t(row) * glyph.width, glyph.width,
+                        atlas.pixels.begin() + std::ptrdiff_t(glyph.atlasY + row) * atlas.width +
                             glyph.atlasX);
     return atlas;
 }
