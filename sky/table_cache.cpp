@@ -33,7 +33,7 @@ namespace {
 constexpr char magic[4] = {'V', 'A', 'T', 'C'};
 constexpr uint32_t formatVersion = 1;
 constexpr size_t fixedHeaderBytes = 4 + 4 + 8 + 4;
-constexpr size_t shapeBytes = 3 * 4;
+constexpr size_t shapeBytes = 3 * sizeof(uint32_t);
 constexpr size_t checksumBytes = 8;
 // More tables than this is a damaged count, not a table set.
 constexpr uint32_t maxTableCount = 16;
@@ -119,9 +119,8 @@ private:
 // errors into load failures.
 class CacheFileReader {
 public:
-    CacheFileReader(int descriptor, uint64_t size) : descriptor(descriptor), remaining(size) {}
+    explicit CacheFileReader(int descriptor) : descriptor(descriptor) {}
 
-    uint64_t bytesLeft() const { return remaining; }
     uint64_t hash() const { return runningHash; }
 
     // Reads exactly `bytes.size()` bytes; `hashed` false leaves them out of the hash.
@@ -137,7 +136,6 @@ public:
                 throw LoadFailure("is truncated");
             done += static_cast<size_t>(count);
         }
-        remaining -= std::min<uint64_t>(remaining, bytes.size());
         if (hashed)
             runningHash = hashBytes(bytes, runningHash);
     }
@@ -162,7 +160,6 @@ public:
 
 private:
     int descriptor;
-    uint64_t remaining;
     uint64_t runningHash = hashSeed;
 };
 
@@ -171,8 +168,7 @@ struct FileHeader {
     std::vector<TableShape> shapes;
 };
 
-FileHeader readHeader(CacheFileReader& reader) {
-    const uint64_t size = reader.bytesLeft();
+FileHeader readHeader(CacheFileReader& reader, uint64_t size) {
     std::array<std::byte, fixedHeaderBytes> fixed{};
     reader.read(
         std::span(fixed).first(static_cast<size_t>(std::min<uint64_t>(size, fixed.size()))));
@@ -234,8 +230,8 @@ std::vector<CachedTable> readTables(int descriptor, uint64_t size, uint64_t key,
                                     std::span<const TableShape> expected) {
     if (size == 0)
         throw LoadFailure("is empty");
-    CacheFileReader reader(descriptor, size);
-    const FileHeader header = readHeader(reader);
+    CacheFileReader reader(descriptor);
+    const FileHeader header = readHeader(reader, size);
     checkFileSize(header, size);
     // Only tables of the expected sizes are allocated; any other file is hashed in chunks.
     const bool sameKey = header.key == key;
