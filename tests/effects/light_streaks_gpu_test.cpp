@@ -64,8 +64,9 @@ TEST_F(LightStreaksTest, BrightPixelsStreakOutwardFromTheLightAndFadeWithDistanc
          {{40, 32}, {48, 32}, {60, 32}},
          // Behind the light, between the light and the spot, above and below the spot.
          {{4, 32}, {24, 32}, {32, 4}, {56, 8}, {32, 60}}},
+        // Samples past the right edge read the border column, never the far side of the image.
         {"light off screen",
-         {1.5f, 0.5f},
+         {1.9f, 0.5f},
          {48, 32},
          {{40, 32}, {24, 32}, {8, 32}},
          {{56, 32}, {8, 8}, {60, 60}}},
