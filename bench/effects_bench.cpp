@@ -1,8 +1,10 @@
 // Post effects from an 800 x 600 view target into an output target on the graphics driver. Tone
 // mapping: log luminance, mip reduction, adaptation and the filmic curve. FXAA: the luma pass and
-// the filter pass. Motion blur: the blur pass.
+// the filter pass. Motion blur: the blur pass. Light streaks: the half-size radial blur and the
+// additive upsample.
 
 #include "effects/fxaa.h"
+#include "effects/light_streaks.h"
 #include "effects/motion_blur.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
@@ -82,5 +84,24 @@ void MotionBlur800x600(benchmark::State& state) {
     });
 }
 BENCHMARK(MotionBlur800x600)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The streaks of the view target towards the screen's centre, added onto the output.
+struct LightStreaksTowardsCentre {
+    void render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output) {
+        streaks.render(context, input, output.renderTargetView.get(), {0.5f, 0.5f});
+    }
+    LightStreaks& streaks;
+};
+
+// 200 samples for each pixel of the 400 x 300 streak target, whatever the image holds. The
+// driver draws on worker threads: the CPU time is the whole process's.
+void LightStreaks800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
+        LightStreaks streaks(device, width, height, quad);
+        LightStreaksTowardsCentre effect{streaks};
+        renderRepeatedly(state, device, effect, {4.0f, 2.0f, 0.5f, 1.0f});
+    });
+}
+BENCHMARK(LightStreaks800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
