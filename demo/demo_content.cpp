@@ -140,7 +140,7 @@ public:
         buildTranslucentBoxes();
         buildStackedBoxes();
         buildGallery();
-        scene.entityManager.createEntity(); // the sky's entity; its sun and dome come later
+        buildSky();
         buildLights();
         buildHalfSpaces();
     }
@@ -585,6 +585,19 @@ private:
             entity, scene.lightFactory.create(light, shadowParams.x, shadowParams.y));
         scene.entityManager.attachComponent(entity,
                                             scene.boundingFactory.create(boundsFromLight(light)));
+    }
+
+    // The sky's entity carries the sky's own sun light, then the sky as its renderable (drawn in
+    // every view, probe faces included) and an identity transform.
+    void buildSky() {
+        PlanetSky& sky = *scene.sky;
+        const EntityId entity = scene.entityManager.createEntity();
+        scene.entityManager.attachComponent(entity, &sky.sunLight);
+        scene.entityManager.attachComponent(entity,
+                                            scene.renderFactory.create(&sky, PassMask::allProbes));
+        scene.entityManager.attachComponent(entity, scene.transformFactory.create());
+        sky.sunLight.range = 213.0f;
+        sky.sunLight.shadowParams = {0.5f, 20.0f};
     }
 
     void buildLights() {

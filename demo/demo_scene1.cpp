@@ -6,6 +6,7 @@
 #include "demo/vantor_demo_application.h"
 #include "graphics/texture_cache.h"
 #include "scenes/bounds.h"
+#include "sky/table_cache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,12 @@ DemoScene1::DemoScene1(VantorDemoApplication& application)
     const uint8_t tuningCodes[DemoController::count] = {0x59, 0x4B, 0x4C, 0x4A, 0x52, 0x45, 0x51};
     for (uint32_t i = 0; i < DemoController::count; ++i)
         tuningController.keyCodes[i] = tuningCodes[i];
+    skyQuad = std::make_unique<FullScreenQuad>(application.device);
+    sky = std::make_unique<PlanetSky>(
+        application.device, *skyQuad, application.device.clientWidth,
+        application.device.clientHeight,
+        static_cast<uint32_t>(std::max(application.settings.environmentMapDimensions, 1)),
+        defaultCacheFolder());
 }
 
 DemoScene1::~DemoScene1() {
@@ -61,11 +68,21 @@ void DemoScene1::update(float dt) {
     tuningController.update();
     launchProjectile(dt);
     tuneFloorRoughness(dt);
+    turnSun(dt);
 
     if (!cameras.empty())
         driveCamera(*camera, cameraController, cameraController.mouse, dt);
     queueStatusTexts();
     updateSoldier(dt);
+}
+
+bool DemoScene1::continueFrameThreadLoad() {
+    // About a tenth of a second per frame keeps the loading screen moving.
+    return sky->continuePrecompute(std::chrono::milliseconds(100));
+}
+
+float DemoScene1::frameThreadLoadProgress() const {
+    return sky->precomputeProgress();
 }
 
 void DemoScene1::waitForBackgroundLoads() {
@@ -102,6 +119,13 @@ void DemoScene1::tuneFloorRoughness(float dt) {
         return;
     floorRoughness = std::clamp(floorRoughness, 0.0f, 1.0f);
     applyFloorRoughness();
+}
+
+void DemoScene1::turnSun(float dt) {
+    const bool oneWay = tuningController.keyHeld[SunOneWay];
+    const bool otherWay = tuningController.keyHeld[SunOtherWay];
+    if (oneWay || otherWay)
+        sky->rotateSun(dt, PlanetSky::sunTurnRate, !oneWay);
 }
 
 void DemoScene1::applyFloorRoughness() {
@@ -197,4 +221,5 @@ bool DemoScene1::teardown() {
 
 void DemoScene1::onResize(uint32_t width, uint32_t height) {
     reprojectCameras(*this, width, height);
+    sky->resize(width, height);
 }

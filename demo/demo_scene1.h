@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assets/full_screen_quad.h"
 #include "assets/model.h"
 #include "cameras/first_person_camera.h"
 #include "demo/demo_controller.h"
@@ -8,6 +9,7 @@
 #include "renderer/material_programs.h"
 #include "scenes/scene.h"
 #include "simulation/collision_detection.h"
+#include "sky/planet_sky.h"
 
 #include <future>
 #include <memory>
@@ -44,6 +46,9 @@ public:
     void onResize(uint32_t width, uint32_t height) override;
     // Waits for the soldier loader; the next update sets the soldier up.
     void waitForBackgroundLoads() override;
+    // The sky's tables, when no cache had them: a share of their precomputation per frame.
+    bool continueFrameThreadLoad() override;
+    float frameThreadLoadProgress() const override;
 
     Vantor::AnimationFactory animationFactory;
     Vantor::RenderFactory renderFactory;
@@ -61,6 +66,8 @@ public:
     Vantor::CollisionWorld collisionWorld;
     DemoController cameraController;
     DemoController tuningController;
+    std::unique_ptr<Vantor::FullScreenQuad> skyQuad;
+    std::unique_ptr<Vantor::PlanetSky> sky;
     std::vector<std::unique_ptr<Vantor::BaseModel>> models;
     Vantor::MaterialPrograms materialPrograms;
     std::array<MaterialRecord, 7> materialRecords = demoMaterialRecords();
@@ -74,6 +81,7 @@ public:
 private:
     void launchProjectile(float dt);
     void tuneFloorRoughness(float dt);
+    void turnSun(float dt);
     void applyFloorRoughness();
     void queueStatusTexts();
     void updateSoldier(float dt);

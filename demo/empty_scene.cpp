@@ -3,6 +3,7 @@
 #include "demo/vantor_demo_application.h"
 
 #include <numbers>
+#include <string>
 
 using namespace Vantor;
 
@@ -35,6 +36,18 @@ void EmptyScene::update(float dt) {
     const float2 position{static_cast<float>(application.device.clientWidth) * 0.5f - 50.0f,
                           static_cast<float>(application.device.clientHeight) * 0.5f - 14.0f};
     application.renderSystem->textOverlay.queueText({"L o a d i n g . . .", position, colour});
+    queueSkyProgress(position);
+}
+
+// While the sky's tables are computed, how far they are, under the loading text.
+void EmptyScene::queueSkyProgress(float2 loadingPosition) {
+    const float progress = application.loadingProgress();
+    if (!(progress < 1.0f))
+        return;
+    const int percent = static_cast<int>(progress * 100.0f);
+    const float2 position{loadingPosition.x - 60.0f, loadingPosition.y + 30.0f};
+    application.renderSystem->textOverlay.queueText(
+        {"Computing the sky: " + std::to_string(percent) + " %", position, {0.6f, 0.6f, 0.6f, 1.0f}});
 }
 
 bool EmptyScene::teardown() {

@@ -23,6 +23,8 @@ public:
     static bool loadingRising;
 
 private:
+    void queueSkyProgress(Vantor::float2 loadingPosition);
+
     VantorDemoApplication& application;
     std::unique_ptr<Vantor::FirstPersonCamera> camera;
 };

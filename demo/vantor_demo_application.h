@@ -50,6 +50,8 @@ public:
     void endRun();
 
     bool onClientAreaResize(Vantor::IEvent* event, Vantor::SceneManager& sceneManager);
+    // The share of the loading scene's frame-thread work done, 0 to 1 (1 when nothing loads).
+    float loadingProgress() const { return sceneManager ? sceneManager->loadingProgress() : 1.0f; }
 
     std::unique_ptr<Vantor::AnimationSystem> animationSystem;
     std::unique_ptr<Vantor::PhysicsSystem> physicsSystem;

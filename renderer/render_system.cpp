@@ -169,17 +169,18 @@ void Renderer::geometryPass(const RenderView& view) {
     }
 }
 
+// The background first (the sky: its passes are its own), then the transparent geometry.
 void Renderer::forwardPass(const RenderView& view) {
     DeviceContext& context = device->context;
+    for (const QueueEntry& entry : backgroundQueue) {
+        EntityRecord& entity = *visible[entry.index];
+        componentOf<RenderComponent>(entity)->renderable->renderBackground(context, entity, view);
+    }
     RenderPass pass(context, {.name = "forward",
                               .targets = {view.target->renderTargetView.get(),
                                           view.gBuffer->velocityTarget().renderTargetView.get()},
                               .depth = view.gBuffer->depth.depthStencilView.get(),
                               .viewport = viewport});
-    for (const QueueEntry& entry : backgroundQueue) {
-        EntityRecord& entity = *visible[entry.index];
-        componentOf<RenderComponent>(entity)->renderable->renderBackground(context, entity, view);
-    }
     for (const QueueEntry& entry : forwardQueue) {
         EntityRecord& entity = *visible[entry.index];
         componentOf<RenderComponent>(entity)->renderable->renderForward(context, entity, view);

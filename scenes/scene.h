@@ -36,6 +36,11 @@ public:
     virtual void onResize(uint32_t width, uint32_t height);
     // Waits for what the scene loads on threads of its own, so that it lands on a known frame.
     virtual void waitForBackgroundLoads() {}
+    // Loading work that must run on the frame thread (GPU work on its context), in shares that
+    // keep the loading screen drawing: runs the next share and returns true once none is left.
+    virtual bool continueFrameThreadLoad() { return true; }
+    // How much of that work is done, 0 to 1, for the loading screen.
+    virtual float frameThreadLoadProgress() const { return 1.0f; }
 
     std::vector<BaseCamera*> cameras;
     EventManager eventManager;

@@ -33,6 +33,8 @@ void SceneManager::load(std::unique_ptr<Scene> scene, bool asynchronous) {
 void SceneManager::completeLoad() {
     if (!loadingTask)
         return;
+    if (!pendingScene->continueFrameThreadLoad())
+        return;
     if (loadingTask->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     std::future<bool> task = std::move(*loadingTask);
@@ -45,9 +47,16 @@ void SceneManager::completeLoad() {
 }
 
 void SceneManager::finishLoad() {
-    if (loadingTask)
+    if (loadingTask) {
+        while (!pendingScene->continueFrameThreadLoad()) {
+        }
         loadingTask->wait();
+    }
     completeLoad();
+}
+
+float SceneManager::loadingProgress() const {
+    return pendingScene ? pendingScene->frameThreadLoadProgress() : 1.0f;
 }
 
 uint32_t SceneManager::pop() {

@@ -26,6 +26,8 @@ public:
     void completeLoad();
     // Waits for a background initialization still running, then finishes it as completeLoad.
     void finishLoad();
+    // The frame-thread share of the scene being loaded, 0 to 1 (1 when none is loading).
+    float loadingProgress() const;
     // Tears down and deletes the top scene; returns the new scene count.
     uint32_t pop();
     Scene* top() const { return sceneCount == 0 ? nullptr : scenes[sceneCount - 1].get(); }

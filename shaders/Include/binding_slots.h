@@ -58,4 +58,20 @@
 // A full-screen effect pass reads its inputs from this slot on, in the order the pass lists them.
 #define FIRST_INPUT_SLOT 0
 
+// The sky. The atmosphere's constants serve its precomputation and the sky pass; the layer
+// constants the passes that draw the inscattering table slice by slice; the sky constants the
+// sun billboard.
+#define ATMOSPHERE_CONSTANTS_SLOT 0
+#define LAYER_CONSTANTS_SLOT 1
+#define SKY_CONSTANTS_SLOT 0
+// What the sky pass reads: the three tables, the sun image, and the G-buffer's albedo, normals
+// and depth.
+#define SKY_TRANSMITTANCE_SLOT 0
+#define SKY_IRRADIANCE_SLOT 1
+#define SKY_INSCATTER_SLOT 2
+#define SKY_SUN_SLOT 3
+#define SKY_ALBEDO_SLOT 4
+#define SKY_NORMAL_SLOT 5
+#define SKY_DEPTH_SLOT 6
+
 #endif
