@@ -181,6 +181,7 @@ float PlanetSky::precomputeProgress() const {
 void PlanetSky::drawSunTexture() {
     sunTexture =
         RenderTexture(device, sunTextureSize, sunTextureSize, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
+    quad.bind(device.context);
     drawFullScreen(device.context, quad,
                    {.name = passName,
                     .targets = {sunTexture.renderTargetView.get()},

@@ -43,6 +43,10 @@ const DemoView views[] = {
      "0 down W\n23 up W\n23 move 0 -15\n24 down A\n38 up A\n38 down W\n80 up W\n"
      "80 move 25 0\n",
      84},
+    // Turned to -x and tilted up to the sun, 44 degrees over the horizon, with its light streaks.
+    {"demo_sky", "0 move 25 -28\n", 4},
+    // E held for seven frames turns the sun to 5 degrees over the horizon; level towards it.
+    {"demo_sunset", "0 down E\n0 move 25 -15\n7 up E\n", 10},
 };
 
 // Names the view in test listings instead of dumping its bytes.
