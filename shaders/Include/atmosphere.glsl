@@ -198,15 +198,24 @@ vec3 transmittanceUnlessShadowed(sampler2D table, float r, float mu) {
     return mu < horizonCosine(r) ? vec3(0.0) : transmittanceAt(table, r, mu);
 }
 
-// Transmittance over the first d kilometres of a ray from radius r with cosine mu.
-vec3 transmittanceAlong(sampler2D table, float r, float mu, float d) {
+// The transmittance from the start of a ray that transmittanceAlong divides by (upward rays) or
+// into (downward rays): a ray's integral reads it once.
+vec3 rayStartTransmittance(sampler2D table, float r, float mu) {
+    return transmittanceAt(table, r, mu > 0.0 ? mu : -mu);
+}
+
+// Transmittance over the first d kilometres of a ray from radius r with cosine mu, whose
+// rayStartTransmittance is `start`.
+vec3 transmittanceAlong(sampler2D table, float r, float mu, float d, vec3 start) {
     const float r1 = sqrt(max(r * r + d * d + 2.0 * r * mu * d, 0.0));
     const float mu1 = (r * mu + d) / max(r1, 1.0e-6);
     if (mu > 0.0)
-        return min(transmittanceAt(table, r, mu) / max(transmittanceAt(table, r1, mu1), vec3(1.0e-30)),
-                   vec3(1.0));
-    return min(transmittanceAt(table, r1, -mu1) / max(transmittanceAt(table, r, -mu), vec3(1.0e-30)),
-               vec3(1.0));
+        return min(start / max(transmittanceAt(table, r1, mu1), vec3(1.0e-30)), vec3(1.0));
+    return min(transmittanceAt(table, r1, -mu1) / max(start, vec3(1.0e-30)), vec3(1.0));
+}
+
+vec3 transmittanceAlong(sampler2D table, float r, float mu, float d) {
+    return transmittanceAlong(table, r, mu, d, rayStartTransmittance(table, r, mu));
 }
 
 vec3 irradianceAt(sampler2D table, float r, float muS) {

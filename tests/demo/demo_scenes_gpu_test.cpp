@@ -181,15 +181,24 @@ TEST_F(DemoScenes, ContentBuildGivesTheArenaItsFixedIdsAndComponents) {
     ASSERT_EQ(entities.entityCount(), 257u);
     EXPECT_EQ(entities.lastId(), 257u);
 
-    // The sky has no components yet: 250 transforms and 53 render components instead of 251
-    // and 54; no probes exist.
-    EXPECT_EQ(scene.transformFactory.allocator().usedCount(), 250u);
-    EXPECT_EQ(scene.renderFactory.allocator().usedCount(), 53u);
+    // The sky's entity carries the sky's own sun light (from no pool), a render component and a
+    // transform; no probes exist.
+    EXPECT_EQ(scene.transformFactory.allocator().usedCount(), 251u);
+    EXPECT_EQ(scene.renderFactory.allocator().usedCount(), 54u);
     EXPECT_EQ(scene.boundingFactory.allocator().usedCount(), 65u);
     EXPECT_EQ(scene.physicsFactory.allocator().usedCount(), 236u);
     EXPECT_EQ(scene.lightFactory.allocator().usedCount(), 6u);
-    EXPECT_EQ(scene.lightSet.members.size(), 6u);
-    EXPECT_EQ(entities.record(251).componentMask, 0u);
+    EXPECT_EQ(scene.lightSet.members.size(), 7u);
+    EXPECT_EQ(entities.record(251).componentMask,
+              LightComponent::bit | RenderComponent::bit | TransformComponent::bit);
+    const LightComponent* sun = entities.component<LightComponent>(251);
+    ASSERT_EQ(sun, &scene.sky->sunLight);
+    EXPECT_EQ(sun->lightType, LightType::Directional);
+    EXPECT_EQ(sun->range, 213.0f);
+    EXPECT_EQ(sun->shadowParams.x, 0.5f);
+    EXPECT_EQ(sun->shadowParams.y, 20.0f);
+    EXPECT_EQ(entities.component<RenderComponent>(251)->renderable, scene.sky.get());
+    EXPECT_EQ(entities.component<RenderComponent>(251)->passMask, PassMask::allProbes);
 
     const auto position = [&](EntityId id) {
         return translationOf(entities.component<TransformComponent>(id)->world);

@@ -10,12 +10,12 @@ layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler2D transmittance
 layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT + 1)) uniform sampler3D deltaScattered;
 layout(location = 0) out vec4 inscatter;
 
-vec3 integrand(float r, float mu, float muS, float nu, float t) {
+vec3 integrand(float r, float mu, float muS, float nu, float t, vec3 start) {
     const float ri = sqrt(r * r + t * t + 2.0 * r * mu * t);
     const float mui = (r * mu + t) / ri;
     const float muSi = (nu * t + muS * r) / ri;
     return sampleTable4D(deltaScattered, ri, mui, muSi, nu).rgb *
-           transmittanceAlong(transmittanceTable, r, mu, t);
+           transmittanceAlong(transmittanceTable, r, mu, t, start);
 }
 
 void main() {
@@ -24,10 +24,11 @@ void main() {
     const float mu = cosines.x, muS = cosines.y, nu = cosines.z;
     const int samples = atmosphere.inscatterSamples;
     const float dx = distanceToLimit(r, mu) / float(samples);
-    vec3 previous = integrand(r, mu, muS, nu, 0.0);
+    const vec3 start = rayStartTransmittance(transmittanceTable, r, mu);
+    vec3 previous = integrand(r, mu, muS, nu, 0.0, start);
     vec3 sum = vec3(0.0);
     for (int i = 1; i <= samples; ++i) {
-        const vec3 next = integrand(r, mu, muS, nu, float(i) * dx);
+        const vec3 next = integrand(r, mu, muS, nu, float(i) * dx, start);
         sum += (previous + next) * 0.5 * dx;
         previous = next;
     }
