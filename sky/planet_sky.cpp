@@ -181,6 +181,8 @@ float PlanetSky::precomputeProgress() const {
 void PlanetSky::drawSunTexture() {
     sunTexture =
         RenderTexture(device, sunTextureSize, sunTextureSize, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
+    // Nothing may have bound the quad yet: with the tables from the cache no draw came before.
+    quad.bind(device.context);
     drawFullScreen(device.context, quad,
                    {.name = passName,
                     .targets = {sunTexture.renderTargetView.get()},
