@@ -128,14 +128,20 @@ float4 layerDistances(double r, double groundRadius, double atmosphereRadius) {
 }
 
 Matrix4x4 rotationFromYTo(float3 up) {
+    const Matrix4x4 halfTurnAboutX{
+        {{1, 0, 0, 0}, {0, -1, 8.74e-8f, 0}, {0, -8.74e-8f, -1, 0}, {0, 0, 0, 1}}};
     const float3 n = normalized(up);
     const float3 absolute = normalized({std::fabs(up.x), std::fabs(up.y), std::fabs(up.z)});
     if (absolute.x == 0.0f && absolute.y == 1.0f && absolute.z == 0.0f) {
         if (n.x == 0.0f && n.y == 1.0f && n.z == 0.0f)
             return Matrix4x4::identity();
-        return {{{1, 0, 0, 0}, {0, -1, 8.74e-8f, 0}, {0, -8.74e-8f, -1, 0}, {0, 0, 0, 1}}};
+        return halfTurnAboutX;
     }
     const float3 axis = normalized(cross({0.0f, 1.0f, 0.0f}, n));
+    // An up within float precision of the y axis leaves no axis to turn about: the formula below
+    // would then give the point reflection -I for a downward up, not a rotation.
+    if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
+        return n.y > 0.0f ? Matrix4x4::identity() : halfTurnAboutX;
     const float angle = std::acos(n.y);
     const float c = std::cos(angle), s = std::sin(angle), k = 1.0f - c;
     const float x = axis.x, y = axis.y, z = axis.z;
