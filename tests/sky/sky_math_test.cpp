@@ -89,9 +89,9 @@ TEST(ObserverRotation, TurnsYIntoTheNormalisedUpWithOrthonormalRows) {
         // The turn is about the axis perpendicular to y and up, which stays where it is.
         const float3 axis = normalized(cross({0, 1, 0}, up));
         expectNear(rotateByRows(rotation, axis), axis, 1e-5f, name + ", axis");
-        EXPECT_EQ(row(rotation, 3).x + row(rotation, 3).y + row(rotation, 3).z, 0.0f) << name;
-        EXPECT_EQ(rotation.m[3][3], 1.0f) << name;
+        expectNear(row(rotation, 3), {}, 0.0f, name + ", bottom row");
         expectNear(column(rotation, 3), {}, 0.0f, name + ", translation");
+        EXPECT_EQ(rotation.m[3][3], 1.0f) << name;
     }
 }
 
