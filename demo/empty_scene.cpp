@@ -47,7 +47,9 @@ void EmptyScene::queueSkyProgress(float2 loadingPosition) {
     const int percent = static_cast<int>(progress * 100.0f);
     const float2 position{loadingPosition.x - 60.0f, loadingPosition.y + 30.0f};
     application.renderSystem->textOverlay.queueText(
-        {"Computing the sky: " + std::to_string(percent) + " %", position, {0.6f, 0.6f, 0.6f, 1.0f}});
+        {"Computing the sky: " + std::to_string(percent) + " %",
+         position,
+         {0.6f, 0.6f, 0.6f, 1.0f}});
 }
 
 bool EmptyScene::teardown() {

@@ -27,7 +27,7 @@ constexpr const char* shaderFolder = "Shaders/Core/Sky/AtmosphericScattering/";
 // The precomputation's pixel shaders, in the order of the Programs record (the two additive
 // programs reuse a copy shader each).
 constexpr std::array<const char*, 8> precomputeShaders = {
-    "Transmittance_PS.cso",      "IrradianceSingle_PS.cso",  "InscatterSingle_PS.cso",
+    "Transmittance_PS.cso",      "IrradianceSingle_PS.cso",    "InscatterSingle_PS.cso",
     "CopyIrradiance_PS.cso",     "CopyInscatterSingle_PS.cso", "InscatterMultipleA_PS.cso",
     "IrradianceMultiple_PS.cso", "InscatterMultipleB_PS.cso"};
 constexpr const char* copyMultipleShader = "CopyInscatterMultiple_PS.cso";
@@ -108,17 +108,17 @@ bool writeTexels(GraphicsDevice& device, ID3D11ShaderResourceView* view, uint32_
 
 } // namespace
 
-float layerRadius(uint32_t layer, uint32_t layerCount, double groundRadius,
-                  double atmosphereRadius) {
+double layerRadius(uint32_t layer, uint32_t layerCount, double groundRadius,
+                   double atmosphereRadius) {
     const double t = double(layer) / double(layerCount - 1);
-    double r = std::sqrt(t * t * (atmosphereRadius * atmosphereRadius -
-                                  groundRadius * groundRadius) +
-                         groundRadius * groundRadius);
+    double r =
+        std::sqrt(t * t * (atmosphereRadius * atmosphereRadius - groundRadius * groundRadius) +
+                  groundRadius * groundRadius);
     if (layer == 0)
         r += 0.01;
     else if (layer == layerCount - 1)
         r -= 0.001;
-    return float(r);
+    return r;
 }
 
 float4 layerDistances(double r, double groundRadius, double atmosphereRadius) {
@@ -128,14 +128,20 @@ float4 layerDistances(double r, double groundRadius, double atmosphereRadius) {
 }
 
 Matrix4x4 rotationFromYTo(float3 up) {
+    const Matrix4x4 halfTurnAboutX{
+        {{1, 0, 0, 0}, {0, -1, 8.74e-8f, 0}, {0, -8.74e-8f, -1, 0}, {0, 0, 0, 1}}};
     const float3 n = normalized(up);
     const float3 absolute = normalized({std::fabs(up.x), std::fabs(up.y), std::fabs(up.z)});
     if (absolute.x == 0.0f && absolute.y == 1.0f && absolute.z == 0.0f) {
         if (n.x == 0.0f && n.y == 1.0f && n.z == 0.0f)
             return Matrix4x4::identity();
-        return {{{1, 0, 0, 0}, {0, -1, 8.74e-8f, 0}, {0, -8.74e-8f, -1, 0}, {0, 0, 0, 1}}};
+        return halfTurnAboutX;
     }
     const float3 axis = normalized(cross({0.0f, 1.0f, 0.0f}, n));
+    // An up within float precision of the y axis leaves no axis to turn about: the formula below
+    // would then give the point reflection -I for a downward up, not a rotation.
+    if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
+        return n.y > 0.0f ? Matrix4x4::identity() : halfTurnAboutX;
     const float angle = std::acos(n.y);
     const float c = std::cos(angle), s = std::sin(angle), k = 1.0f - c;
     const float x = axis.x, y = axis.y, z = axis.z;
@@ -207,8 +213,8 @@ void AtmosphericScattering::updateSkyBlock(const std::array<float4, 4>& block) {
     float4* rows = constants.data.skyBlock;
     rows[0] = block[0];
     rows[1] = block[1];
-    const float3 sun = rotateByRows(constants.data.observerRotation,
-                                    {block[2].x, block[2].y, block[2].z});
+    const float3 sun =
+        rotateByRows(constants.data.observerRotation, {block[2].x, block[2].y, block[2].z});
     rows[2] = {sun.x, sun.y, sun.z, block[2].w};
     rows[3] = block[3];
 }
@@ -264,16 +270,16 @@ uint32_t AtmosphericScattering::precomputeStepsLeft() const {
 }
 
 // Queues one draw into a 2D table.
-void AtmosphericScattering::queueFlat(const PassProgram& program, RenderTexture& target,
-                                      bool clear, std::vector<ID3D11ShaderResourceView*> inputs,
+void AtmosphericScattering::queueFlat(const PassProgram& program, RenderTexture& target, bool clear,
+                                      std::vector<ID3D11ShaderResourceView*> inputs,
                                       LayerConstants layer, const char* name) {
     steps.push_back([this, &program, &target, clear, inputs = std::move(inputs), layer, name] {
         DeviceContext& context = device.context;
-        RenderPass pass(context, {.name = name,
-                                  .targets = {target.renderTargetView.get()},
-                                  .viewport = targetViewport(target.width, target.height),
-                                  .clearColour = clear ? std::optional(transparentBlack)
-                                                       : std::nullopt});
+        RenderPass pass(context,
+                        {.name = name,
+                         .targets = {target.renderTargetView.get()},
+                         .viewport = targetViewport(target.width, target.height),
+                         .clearColour = clear ? std::optional(transparentBlack) : std::nullopt});
         pass.read(FIRST_INPUT_SLOT, inputs);
         context.applyProgram(program);
         context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, sampler);
@@ -298,20 +304,20 @@ void AtmosphericScattering::queueLayered(const PassProgram& program, RenderTextu
                            ? volume.sliceRenderTargetViews[layer].get()
                            : nullptr;
             };
-            RenderPass pass(context, {.name = name,
-                                      .targets = {slice(target), single ? slice(deltaSM) : nullptr},
-                                      .viewport = targetViewport(resMuS * resNu, resMu),
-                                      .clearColour = clear ? std::optional(transparentBlack)
-                                                           : std::nullopt});
+            RenderPass pass(
+                context, {.name = name,
+                          .targets = {slice(target), single ? slice(deltaSM) : nullptr},
+                          .viewport = targetViewport(resMuS * resNu, resMu),
+                          .clearColour = clear ? std::optional(transparentBlack) : std::nullopt});
             pass.read(FIRST_INPUT_SLOT, inputs);
             context.applyProgram(program);
             context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, sampler);
             constants.updateForPixelShader(context, ATMOSPHERE_CONSTANTS_SLOT);
             const double r = layerRadius(layer, resR, constants.data.groundRadius,
                                          constants.data.atmosphereRadius);
-            layerConstants.data = {layerDistances(r, constants.data.groundRadius,
-                                                  constants.data.atmosphereRadius),
-                                   float(r), int32_t(layer), firstOrder, 0.0f};
+            layerConstants.data = {
+                layerDistances(r, constants.data.groundRadius, constants.data.atmosphereRadius),
+                float(r), int32_t(layer), firstOrder, 0.0f};
             layerConstants.updateForPixelShader(context, LAYER_CONSTANTS_SLOT);
             quad.bindAndDraw(context);
         });
@@ -362,8 +368,8 @@ std::vector<float> AtmosphericScattering::readInscatter() const {
 }
 
 bool AtmosphericScattering::uploadTables(const std::vector<float>& transmittanceTexels,
-                                       const std::vector<float>& irradianceTexels,
-                                       const std::vector<float>& inscatterTexels) {
+                                         const std::vector<float>& irradianceTexels,
+                                         const std::vector<float>& inscatterTexels) {
     constexpr size_t texel = 4;
     if (transmittanceTexels.size() != size_t{transmittanceWidth} * transmittanceHeight * texel ||
         irradianceTexels.size() != size_t{irradianceWidth} * irradianceHeight * texel ||
@@ -410,10 +416,14 @@ void AtmosphericScattering::storeIn(const std::filesystem::path& file) const {
 }
 
 uint64_t AtmosphericScattering::tablesKey() const {
+    // Bumped when the C++ side of the precomputation (the layers, the pass order) changes.
+    constexpr uint32_t precomputationRevision = 2;
+    uint64_t hash = hashBytes(std::as_bytes(std::span(&precomputationRevision, 1)));
     // The parameters end where the observer begins: the observer and the sky's block do not
     // change the tables.
-    uint64_t hash = hashBytes(std::as_bytes(std::span(&constants.data, 1))
-                                  .first(offsetof(AtmosphereConstants, observerPosition)));
+    hash = hashBytes(std::as_bytes(std::span(&constants.data, 1))
+                         .first(offsetof(AtmosphereConstants, observerPosition)),
+                     hash);
     std::vector<std::string> files = {std::string(passthroughVertexShader),
                                       std::string(shaderFolder) + copyMultipleShader};
     for (const char* shader : precomputeShaders)

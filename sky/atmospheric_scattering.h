@@ -79,8 +79,8 @@ static_assert(sizeof(LayerConstants) == 32);
 // The radius of altitude layer `layer` of `layerCount`, computed in double precision: layers are
 // spaced evenly in sqrt(r^2 - ground^2), the first lifted 10 m off the ground and the last
 // lowered 1 m below the top.
-float layerRadius(uint32_t layer, uint32_t layerCount, double groundRadius,
-                  double atmosphereRadius);
+double layerRadius(uint32_t layer, uint32_t layerCount, double groundRadius,
+                   double atmosphereRadius);
 // The dhdH distances of a layer at radius r, in double precision.
 float4 layerDistances(double r, double groundRadius, double atmosphereRadius);
 // The rotation that turns the world's y axis into normalize(up) (engine matrix, rows in order).
@@ -122,8 +122,8 @@ public:
     // Replaces the tables with cached texels of their sizes; false when a size does not match
     // or a table could not be created.
     bool uploadTables(const std::vector<float>& transmittanceTexels,
-                    const std::vector<float>& irradianceTexels,
-                    const std::vector<float>& inscatterTexels);
+                      const std::vector<float>& irradianceTexels,
+                      const std::vector<float>& inscatterTexels);
     // The tables from a cache file made for these parameters and shaders; false (after one
     // logged line) when the file is missing, damaged or made for others.
     bool loadFrom(const std::filesystem::path& file);

@@ -181,6 +181,7 @@ float PlanetSky::precomputeProgress() const {
 void PlanetSky::drawSunTexture() {
     sunTexture =
         RenderTexture(device, sunTextureSize, sunTextureSize, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
+    // Nothing may have bound the quad yet: with the tables from the cache no draw came before.
     quad.bind(device.context);
     drawFullScreen(device.context, quad,
                    {.name = passName,
@@ -233,8 +234,8 @@ void PlanetSky::renderBackground(DeviceContext& context, EntityRecord&, const Re
     if (!view.camera || !view.gBuffer || !view.target)
         return;
     const bool probeFace = view.viewKind == RenderView::probeFaceView;
-    const Matrix4x4 sunMatrix =
-        combine(view.camera->viewProjection, sunWorldMatrix(view.camera->position, -sunDirection()));
+    const Matrix4x4 sunMatrix = combine(view.camera->viewProjection,
+                                        sunWorldMatrix(view.camera->position, -sunDirection()));
     if (!probeFace)
         drawSun(context, view, sunMatrix);
     drawAtmosphere(context, view, probeFace);
@@ -275,7 +276,8 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
         const GBuffer& gBuffer = *view.gBuffer;
         pass.read(SKY_TRANSMITTANCE_SLOT,
                   {atmosphere.transmittanceView(), atmosphere.irradianceView(),
-                   atmosphere.inscatterView(), probeFace ? shaderView(probeSunTarget) : shaderView(sunTarget),
+                   atmosphere.inscatterView(),
+                   probeFace ? shaderView(probeSunTarget) : shaderView(sunTarget),
                    shaderView(gBuffer.target1), shaderView(gBuffer.target0),
                    gBuffer.depth.shaderResourceView.get()});
         context.applyProgram(programs.atmosphere);
@@ -284,11 +286,10 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
         atmosphere.constants.updateForPixelShader(context, ATMOSPHERE_CONSTANTS_SLOT);
         quad.bindAndDraw(context);
     }
-    drawFullScreen(context, quad,
-                   {.name = passName,
-                    .targets = {view.target->renderTargetView.get()},
-                    .viewport = viewport},
-                   {shaderView(target)}, programs.add);
+    drawFullScreen(
+        context, quad,
+        {.name = passName, .targets = {view.target->renderTargetView.get()}, .viewport = viewport},
+        {shaderView(target)}, programs.add);
 }
 
 // Light streaks from the sun over the sky, when the sun is in front of the camera; they fade as

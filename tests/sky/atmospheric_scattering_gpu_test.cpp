@@ -1,5 +1,5 @@
-// The atmosphere's tables on the real driver: the transmittance against a numerical integration on
-// the CPU, and what the precomputation leaves behind.
+// The atmosphere's transmittance table on the real driver against a numerical integration on the
+// CPU. The whole precomputation is tested with the sky, which stores and reloads its tables.
 
 #include "sky/atmospheric_scattering.h"
 
@@ -59,9 +59,12 @@ TEST_F(AtmosphereGpuTest, TransmittanceMatchesNumericalIntegration) {
         uint32_t x, y;
     };
     const Ray rays[] = {
-        {"zenith from the ground", 255, 0},   {"towards the horizon from the ground", 141, 0},
-        {"just above the horizon", 150, 0},    {"from mid-altitude, level", 141, 32},
-        {"from the top, downward-grazing", 100, 63}, {"from the top of the atmosphere", 255, 63},
+        {"zenith from the ground", 255, 0},
+        {"towards the horizon from the ground", 141, 0},
+        {"just above the horizon", 150, 0},
+        {"from mid-altitude, level", 141, 32},
+        {"from the top, downward-grazing", 100, 63},
+        {"from the top of the atmosphere", 255, 63},
     };
     for (const Ray& ray : rays) {
         const auto [r, mu] = texelRadiusCosine(ray.x, ray.y);
@@ -72,22 +75,6 @@ TEST_F(AtmosphereGpuTest, TransmittanceMatchesNumericalIntegration) {
                 << ray.name << " (r " << r << ", mu " << mu << "), channel " << c;
         }
     }
-}
-
-TEST_F(AtmosphereGpuTest, PrecomputationFillsTablesAndDropsTemporaries) {
-    AtmosphericScattering atmosphere(device(), fullScreenQuad());
-    atmosphere.beginPrecompute();
-    EXPECT_EQ(atmosphere.precomputeStepCount(), 361u);
-    EXPECT_TRUE(atmosphere.runPrecomputeSteps(1000));
-    EXPECT_EQ(atmosphere.precomputeStepsLeft(), 0u);
-    const std::vector<float> inscatter = atmosphere.readInscatter();
-    ASSERT_EQ(inscatter.size(), size_t{256} * 128 * 32 * 4);
-    double sum = 0.0;
-    for (float value : inscatter) {
-        ASSERT_TRUE(std::isfinite(value));
-        sum += value;
-    }
-    EXPECT_GT(sum, 0.0);
 }
 
 } // namespace
