@@ -31,7 +31,15 @@ float FrameTimer::tick(float maxFramesPerSecond) {
     } while (maxFramesPerSecond > 0.0f && interval < 1.0f / maxFramesPerSecond);
     previousCount = currentCount;
 
-    if (std::fabs(interval - averageFrameTime) < 1.0f) {
+    // An interval a second or more away from the average is a hitch and stays out of it, unless
+    // there is no average yet or the frames keep that pace: then it is the new pace.
+    const bool hitch = std::fabs(interval - averageFrameTime) >= 1.0f;
+    rejectedInARow = hitch ? rejectedInARow + 1 : 0;
+    if (rejectedInARow >= sustainedPace) {
+        sampleCount = 0;
+        rejectedInARow = 0;
+    }
+    if (!hitch || sampleCount == 0) {
         for (uint32_t i = maxSamples - 1; i > 0; --i)
             samples[i] = samples[i - 1];
         samples[0] = interval;

@@ -10,6 +10,8 @@ namespace Vantor {
 class FrameTimer {
 public:
     static constexpr uint32_t maxSamples = 20;
+    // This many hitches in a row are no hitches but the frames' new pace.
+    static constexpr uint32_t sustainedPace = 3;
     using Counter = std::function<int64_t()>;
 
     // The counter defaults to the platform's performance counter; tests hand in their own.
@@ -29,6 +31,7 @@ public:
     float secondsPerCount = 0.0f;
     float windowTime = 0.0f;
     float samples[maxSamples] = {};
+    uint32_t rejectedInARow = 0;
 
 private:
     Counter counter;

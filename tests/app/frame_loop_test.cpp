@@ -40,12 +40,34 @@ TEST(FrameTimer, AveragesAcceptedIntervalsAndCountsFramesPerWindow) {
     EXPECT_EQ(timer.tick(0), 0.125f);
 }
 
-TEST(FrameTimer, FirstIntervalOverASecondIsNotAveraged) {
-    FrameTimer timer = timerOver({0, 1500, 1600});
-    EXPECT_EQ(timer.tick(0), 0.0f);
-    EXPECT_EQ(timer.sampleCount, 0u);
-    EXPECT_EQ(timer.framesPerSecond, 1u);
-    EXPECT_NEAR(timer.tick(0), 0.1f, 1e-5f);
+// Frames that are all long (a loaded machine with every effect on) must still move the scene:
+// the first interval is stored whatever its length, and a pace that lasts becomes the average.
+TEST(FrameTimer, LongFramesFromTheStartOrForGoodBecomeTheAverage) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> intervals; // milliseconds
+        float lastAverage;
+    };
+    const Case cases[] = {
+        {"first 0.2 s", {200, 200, 200}, 0.2f},
+        {"first 1.5 s", {1500, 1500, 1500}, 1.5f},
+        {"first 3 s", {3000, 3000, 3000, 3000}, 3.0f},
+        {"0.3 s, then 1.5 s for good", {300, 300, 1500, 1500, 1500, 1500}, 1.5f},
+        {"one hitch in 0.1 s frames", {100, 100, 1500, 100}, 0.1f},
+        {"a long first frame, then 0.1 s", {1500, 100, 100, 100, 100}, 0.1f},
+    };
+    for (const Case& c : cases) {
+        std::vector<int64_t> counts{0};
+        for (int64_t interval : c.intervals)
+            counts.push_back(counts.back() + interval);
+        FrameTimer timer = timerOver(counts);
+        float average = 0.0f;
+        for (size_t i = 0; i < c.intervals.size(); ++i) {
+            average = timer.tick(0);
+            EXPECT_GT(average, 0.0f) << c.name << ", frame " << i;
+        }
+        EXPECT_NEAR(average, c.lastAverage, 1e-4f) << c.name;
+    }
 }
 
 TEST(FrameTimer, CapSpinsUntilTheIntervalIsLongEnough) {
