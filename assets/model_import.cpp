@@ -14,8 +14,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace Vantor {
@@ -86,7 +89,22 @@ std::optional<std::wstring> texturePath(const aiMaterial& material, aiTextureTyp
     if (material.GetTextureCount(type) == 0 ||
         material.GetTexture(type, 0, &path) != aiReturn_SUCCESS)
         return std::nullopt;
-    return widenBytes(directory + path.C_Str());
+    return widenBytes(directory + textureFileIn(directory, path.C_Str()));
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// The entry of `folder` named `name` in any letter case, or empty.
+std::string entryIgnoringCase(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (const std::string found = entry.path().filename().string();
+            sameIgnoringCase(found, name))
+            return found;
+    return {};
 }
 
 uint8_t channelByte(float value) {
@@ -151,6 +169,26 @@ void applyMaterial(MaterialGroup& group, const ImportedMaterial& material, Textu
 }
 
 } // namespace
+
+std::string textureFileIn(const std::string& directory, std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::error_code error;
+    if (std::filesystem::exists(directory + name, error))
+        return name;
+    std::filesystem::path resolved;
+    std::filesystem::path folder = directory.empty() ? "." : directory;
+    for (const auto& part : std::filesystem::path(name)) {
+        const std::string component = part.string();
+        std::string match = component == "." || component == ".."
+                                ? component
+                                : entryIgnoringCase(folder, component);
+        if (match.empty())
+            return name;
+        resolved /= match;
+        folder /= match;
+    }
+    return resolved.generic_string();
+}
 
 void loadModel(BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model, GraphicsDevice& device,
                const std::string& path) {
