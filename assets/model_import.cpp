@@ -25,13 +25,16 @@ namespace Vantor {
 
 namespace {
 
+// The steps every import runs. Validation comes first so that a malformed scene is refused
+// before a later step trips over it; sorting by primitive type splits meshes that mix points,
+// lines and triangles, of which only the triangles are drawn.
 constexpr unsigned importFlags =
     aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices | aiProcess_MakeLeftHanded |
     aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
     aiProcess_LimitBoneWeights | aiProcess_ImproveCacheLocality |
     aiProcess_RemoveRedundantMaterials | aiProcess_FindInvalidData | aiProcess_GenUVCoords |
-    aiProcess_FlipUVs | aiProcess_FlipWindingOrder;
-static_assert(importFlags == 0x1861B4F);
+    aiProcess_FlipUVs | aiProcess_FlipWindingOrder | aiProcess_ValidateDataStructure |
+    aiProcess_SortByPType;
 
 constexpr float maxSmoothingAngle = 85.0f;
 
@@ -217,10 +220,16 @@ void importModel(BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model, GraphicsDevice& de
     std::vector<uint32_t> indices;
     std::vector<MaterialGroup> groups;
     std::vector<std::optional<ImportedMaterial>> materials; // one per mesh
+    unsigned droppedMeshes = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh& mesh = *scene->mMeshes[m];
+        if ((mesh.mPrimitiveTypes & ~unsigned{aiPrimitiveType_NGONEncodingFlag}) !=
+            aiPrimitiveType_TRIANGLE) {
+            ++droppedMeshes;
+            continue;
+        }
         MaterialGroup group;
-        group.subsetId = m;
+        group.subsetId = static_cast<uint32_t>(groups.size());
         group.baseVertex = static_cast<uint32_t>(vertices.size());
         group.vertexCount = mesh.mNumVertices;
         group.startIndex = static_cast<uint32_t>(indices.size());
@@ -236,6 +245,10 @@ void importModel(BasicModel<Pos1Norm1Tex1Tan1_Vertex>& model, GraphicsDevice& de
                 ? std::optional(materialOf(*scene->mMaterials[mesh.mMaterialIndex], directory))
                 : std::nullopt);
     }
+
+    if (droppedMeshes > 0)
+        logError("Point and line meshes are not drawn: " + std::to_string(droppedMeshes) +
+                 " left out of '" + path + "'.");
 
     model.vertices = std::move(vertices);
     model.setIndices(indices);

@@ -187,5 +187,22 @@ TEST_F(ModelImportTest, UnreadableFilesLogTwoLinesAndLeaveTheModelAlone) {
     EXPECT_EQ(application.loggedErrors().size(), 4u);
 }
 
+// A mesh that mixes a point, a line and a triangle: the triangle is drawn as a triangle, the
+// point and the line are left out with one line in the log (before, the three faces were drawn
+// as one group of three indices per face, the line's two indices and the point's one among them).
+TEST_F(ModelImportTest, PointsAndLinesAreLeftOutAndTrianglesKept) {
+    const std::filesystem::path folder = application.folder.path();
+    writeFile(folder / "mixed.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1\nl 1 2\nf 1 2 3\n");
+    Model model;
+    importModel(model, device, (folder / "mixed.obj").string(), folder.string());
+    ASSERT_EQ(model.materialGroups.size(), 1u);
+    EXPECT_EQ(model.materialGroups[0].indexCount, 3u);
+    EXPECT_EQ(model.materialGroups[0].vertexCount, 3u);
+    const Messages errors = application.loggedErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Point and line meshes are not drawn: 2 left out"), std::string::npos)
+        << errors[0];
+}
+
 } // namespace
 } // namespace Vantor::Testing
