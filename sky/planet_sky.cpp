@@ -42,10 +42,6 @@ float3 transposeRotate(const Matrix4x4& rotation, float3 v) {
     return {column(0), column(1), column(2)};
 }
 
-PassProgram skyProgram(GraphicsDevice& device, const char* vertexShader, const char* pixelShader) {
-    return fullScreenProgram(device, vertexShader, pixelShader);
-}
-
 ID3D11ShaderResourceView* shaderView(const RenderTexture& texture) {
     return texture.shaderResourceView.get();
 }
@@ -117,21 +113,23 @@ PlanetSky::PlanetSky(GraphicsDevice& device, const FullScreenQuad& quad, uint32_
     stepCount = std::max(atmosphere.precomputeStepsLeft(), 1u);
 
     programs.atmosphere =
-        skyProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1ViewRay1Tex1_VS.cso",
-                   "Shaders/Core/Sky/AtmosphericScattering/AtmosphericScattering_PS.cso");
-    programs.add = skyProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
-                              "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
+        fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1ViewRay1Tex1_VS.cso",
+                          "Shaders/Core/Sky/AtmosphericScattering/AtmosphericScattering_PS.cso");
+    programs.add = fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
+                                     "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
     programs.add.blendState = device.blendStates.get(RenderStatePresets::AdditiveBlend);
-    programs.createSun = skyProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso",
-                                    "Shaders/Core/Sky/AtmosphericScattering/CreateSun_PS.cso");
-    programs.sunPass = skyProgram(device, "Shaders/Core/Sky/AtmosphericScattering/SunPass_VS.cso",
-                                  "Shaders/Core/Sky/AtmosphericScattering/SunPass_PS.cso");
+    programs.createSun =
+        fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso",
+                          "Shaders/Core/Sky/AtmosphericScattering/CreateSun_PS.cso");
+    programs.sunPass =
+        fullScreenProgram(device, "Shaders/Core/Sky/AtmosphericScattering/SunPass_VS.cso",
+                          "Shaders/Core/Sky/AtmosphericScattering/SunPass_PS.cso");
     programs.sunPass.rasterizerState = device.rasterizerStates.get(RenderStatePresets::CullNone);
     programs.sunPass.blendState = device.blendStates.get(RenderStatePresets::AdditiveBlend);
     programs.sunPass.depthStencilState =
         device.depthStencilStates.get(RenderStatePresets::DepthLessEqualNoWrite);
-    programs.skyMask = skyProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1MaxZ_VS.cso",
-                                  "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
+    programs.skyMask = fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1MaxZ_VS.cso",
+                                         "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
     programs.skyMask.depthStencilState =
         device.depthStencilStates.get(RenderStatePresets::DepthLessEqualNoWrite);
 
