@@ -420,7 +420,7 @@ CollisionWorld::CollisionWorld(float friction, float restitution, float toleranc
 }
 
 void CollisionWorld::clearContacts() {
-    data.reset(contacts.data(), static_cast<int32_t>(contacts.size()));
+    data.reset(contacts.data(), static_cast<int32_t>(std::min(contacts.size(), contactLimit)));
     limitReported = false;
 }
 
