@@ -108,6 +108,7 @@ struct RunFigures {
     double slowest = 0.0;
     int frames = 0;
     int velocityCapped = 0;
+    uint32_t mostContacts = 0;
 
     void frame(DemoPhysicsScene& scene) {
         const double start = threadSeconds();
@@ -118,12 +119,14 @@ struct RunFigures {
         ++frames;
         const Vantor::ContactResolver& resolver = scene.world->resolver;
         velocityCapped += resolver.velocityIterationsUsed >= resolver.velocityIterations;
+        mostContacts = std::max(mostContacts, scene.world->lastContactCount);
     }
 
     void report(benchmark::State& state) const {
         state.counters["meanFrameMs"] = 1e3 * total / frames;
         state.counters["slowestFrameMs"] = 1e3 * slowest;
         state.counters["velocityCappedFrames"] = velocityCapped;
+        state.counters["mostContacts"] = mostContacts;
     }
 };
 
