@@ -132,7 +132,7 @@ void Contact::applyPositionChange(float3 linearChange[2], float3 angularChange[2
 float3 Contact::frictionlessImpulse() const {
     float deltaVelocity = 0.0f;
     for (int k = 0; k < 2; ++k) {
-        if (!bodies[k])
+        if (!takesImpulses(k))
             continue;
         deltaVelocity +=
             angularInertiaAlong(*bodies[k], relativeContactPosition[k], contactNormal) +
@@ -146,7 +146,7 @@ float3 Contact::frictionImpulse() const {
     Matrix3x3 perImpulse{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
     float inverseMass = 0.0f;
     for (int k = 0; k < 2; ++k) {
-        if (!bodies[k])
+        if (!takesImpulses(k))
             continue;
         const Matrix3x3 s = skew(relativeContactPosition[k]);
         const Matrix3x3 turn = s * bodies[k]->inverseInertiaTensorWorld * s;
@@ -174,19 +174,26 @@ float3 Contact::frictionImpulse() const {
     return impulse;
 }
 
+bool Contact::takesImpulses(int bodyIndex) const {
+    return bodies[bodyIndex] && bodies[bodyIndex]->isAwake;
+}
+
 void Contact::applyVelocityChange(float3 velocityChange[2], float3 rotationChange[2]) {
+    velocityChange[0] = rotationChange[0] = velocityChange[1] = rotationChange[1] = {};
+    if (!takesImpulses(0) && !takesImpulses(1))
+        return;
     const float3 impulse =
         contactToWorld * (friction == 0.0f ? frictionlessImpulse() : frictionImpulse());
-    velocityChange[1] = rotationChange[1] = {};
 
-    RigidBody& first = *bodies[0];
-    rotationChange[0] =
-        first.inverseInertiaTensorWorld * cross(relativeContactPosition[0], impulse);
-    velocityChange[0] = impulse * first.inverseMass;
-    first.velocity += velocityChange[0];
-    first.angularVelocity += rotationChange[0];
-
-    if (bodies[1]) {
+    if (takesImpulses(0)) {
+        RigidBody& first = *bodies[0];
+        rotationChange[0] =
+            first.inverseInertiaTensorWorld * cross(relativeContactPosition[0], impulse);
+        velocityChange[0] = impulse * first.inverseMass;
+        first.velocity += velocityChange[0];
+        first.angularVelocity += rotationChange[0];
+    }
+    if (takesImpulses(1)) {
         RigidBody& second = *bodies[1];
         rotationChange[1] =
             second.inverseInertiaTensorWorld * cross(impulse, relativeContactPosition[1]);

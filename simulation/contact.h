@@ -48,6 +48,10 @@ public:
     static constexpr float angularMoveLimit = 0.2f;
 
 private:
+    // A sleeping body is a fixed support for impulses: the resolver clears its velocity after
+    // the velocity phase, so whatever velocity it took on would only have let its neighbours
+    // sink into it, and the phase would pass the load on through every sleeping body below.
+    bool takesImpulses(int bodyIndex) const;
     float3 frictionlessImpulse() const;
     float3 frictionImpulse() const;
 };
