@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -525,10 +526,17 @@ void CollisionWorld::markAwakeIslands() {
     island.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         island[i] = i;
-    firstColliderOf.clear();
+    // Colliders of one body share its island.
+    collidersByBody.clear();
     for (uint32_t i = 0; i < count; ++i)
         if (dynamic[i])
-            join(island, i, firstColliderOf.try_emplace(bodies[i], i).first->second);
+            collidersByBody.push_back({bodies[i], i});
+    std::sort(collidersByBody.begin(), collidersByBody.end(), [](const auto& x, const auto& y) {
+        return std::less<const RigidBody*>()(x.first, y.first);
+    });
+    for (size_t k = 1; k < collidersByBody.size(); ++k)
+        if (collidersByBody[k].first == collidersByBody[k - 1].first)
+            join(island, collidersByBody[k].second, collidersByBody[k - 1].second);
     for (const ColliderPair& pair : pairs)
         if (dynamic[pair.first] && dynamic[pair.second])
             join(island, pair.first, pair.second);

@@ -5,7 +5,7 @@
 #include "simulation/contact_resolver.h"
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Vantor {
@@ -104,7 +104,7 @@ private:
     std::vector<ColliderPair> pairs;
     std::vector<uint32_t> island;
     std::vector<uint8_t> awakeIsland;
-    std::unordered_map<const RigidBody*, uint32_t> firstColliderOf;
+    std::vector<std::pair<const RigidBody*, uint32_t>> collidersByBody;
     bool limitReported = false;
 
     friend void detectContacts(CollisionWorld& world);
