@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <numbers>
@@ -92,6 +94,116 @@ BENCHMARK(BM_PhysicsFrameAfterBallHits)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// The CPU time of this thread: the machine is shared, so wall time counts other programs too.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// What a run of frames cost and how the resolver fared in them.
+struct RunFigures {
+    double total = 0.0;
+    double slowest = 0.0;
+    int frames = 0;
+    int velocityCapped = 0;
+    uint32_t mostContacts = 0;
+
+    void frame(DemoPhysicsScene& scene) {
+        const double start = threadSeconds();
+        scene.frame(frameTime);
+        const double seconds = threadSeconds() - start;
+        total += seconds;
+        slowest = std::max(slowest, seconds);
+        ++frames;
+        const Vantor::ContactResolver& resolver = scene.world->resolver;
+        velocityCapped += resolver.velocityIterationsUsed >= resolver.velocityIterations;
+        mostContacts = std::max(mostContacts, scene.world->lastContactCount);
+    }
+
+    void report(benchmark::State& state) const {
+        state.counters["meanFrameMs"] = 1e3 * total / frames;
+        state.counters["slowestFrameMs"] = 1e3 * slowest;
+        state.counters["velocityCappedFrames"] = velocityCapped;
+        state.counters["mostContacts"] = mostContacts;
+    }
+};
+
+// The demonstration's throw at the middle of the wall, the whole ten seconds.
+void BM_PhysicsThrowTenSeconds(benchmark::State& state) {
+    RunFigures figures;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = demoPhysics();
+        scene->throwProjectile({0, 4, 3.5f}, {1, 0.3f, 0});
+        figures = {};
+        state.ResumeTiming();
+        for (int frame = 0; frame < 600; ++frame)
+            figures.frame(*scene);
+    }
+    figures.report(state);
+}
+BENCHMARK(BM_PhysicsThrowTenSeconds)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// All 192 wall boxes woken where they stand: the mean frame of the first second.
+void BM_PhysicsFrameWokenWall(benchmark::State& state) {
+    RunFigures figures;
+    for (auto _ : state) {
+        auto scene = demoPhysics();
+        for (RigidBody* b : scene->wall)
+            b->setAwake(true);
+        figures = {};
+        for (int frame = 0; frame < 60; ++frame)
+            figures.frame(*scene);
+        state.SetIterationTime(figures.total / figures.frames);
+    }
+    figures.report(state);
+}
+BENCHMARK(BM_PhysicsFrameWokenWall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// N crates asleep, scattered over the floor at a constant density: one frame.
+void BM_PhysicsFrameScatteredResting(benchmark::State& state) {
+    DemoPhysicsScene scene;
+    scene.addScatteredCrates(static_cast<int>(state.range(0)), 7);
+    for (auto _ : state)
+        scene.frame(frameTime);
+}
+BENCHMARK(BM_PhysicsFrameScatteredResting)
+    ->ArgName("boxes")
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+
+// N crates dropped as a pile and left for five seconds: the mean frame, and how solid and how
+// quiet the pile is at the end.
+void BM_PhysicsPileSettling(benchmark::State& state) {
+    RunFigures figures;
+    std::unique_ptr<DemoPhysicsScene> scene;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene = std::make_unique<DemoPhysicsScene>();
+        scene->addDroppedPile(static_cast<int>(state.range(0)), 11);
+        figures = {};
+        state.ResumeTiming();
+        for (int frame = 0; frame < 300; ++frame)
+            figures.frame(*scene);
+        state.SetIterationTime(figures.total / figures.frames);
+    }
+    figures.report(state);
+    state.counters["awakeAfter5s"] = scene->awakeCount();
+    state.counters["overlapsOver5cm"] = scene->pairsOverlappingMoreThan(0.05f);
+    state.counters["centresBelowFloor"] = scene->centresBelowFloor();
+}
+BENCHMARK(BM_PhysicsPileSettling)
+    ->ArgName("boxes")
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // 500 entities with transforms and bounds spread over the arena, seen by the demonstration
 // camera; a tenth carry no bounds.

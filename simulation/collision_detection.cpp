@@ -2,9 +2,13 @@
 
 #include "simulation/math_functions.h"
 
+#include "platform/system/log.h"
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace Vantor {
@@ -409,11 +413,36 @@ uint32_t boxAndBox(const CollisionBox& one, const CollisionBox& two, CollisionDa
 
 CollisionWorld::CollisionWorld(float friction, float restitution, float tolerance,
                                ContactResolver resolver)
-    : resolver(std::move(resolver)) {
-    data.reset(contacts.data(), maxContacts);
+    : contacts(initialContacts), resolver(std::move(resolver)) {
+    clearContacts();
     data.friction = friction;
     data.restitution = restitution;
     data.tolerance = tolerance;
+}
+
+void CollisionWorld::clearContacts() {
+    data.reset(contacts.data(), static_cast<int32_t>(std::min(contacts.size(), contactLimit)));
+    limitReported = false;
+}
+
+bool CollisionWorld::makeRoom(int32_t count) {
+    if (data.contactsLeft >= count)
+        return true;
+    const size_t used = data.contactCount;
+    const size_t grown =
+        std::min(std::max<size_t>(2 * contacts.size(), used + count), contactLimit);
+    if (grown < used + static_cast<size_t>(count)) {
+        if (!limitReported)
+            logError("The contact buffer is full at " + std::to_string(used) +
+                     " contacts: the frame's further collision tests are skipped");
+        limitReported = true;
+        return false;
+    }
+    contacts.resize(grown);
+    data.contactArray = contacts.data();
+    data.nextContact = data.contactArray + used;
+    data.contactsLeft = static_cast<int32_t>(grown - used);
+    return true;
 }
 
 namespace {
@@ -424,29 +453,141 @@ template <typename Collider> void refreshPoses(std::vector<Collider>& colliders)
             collider.transform = collider.body->transform * collider.offset;
 }
 
+bool moves(const RigidBody* body) {
+    return body && body->isAwake && body->inverseMass != 0.0f;
+}
+
+// Room for a little rounding: the bounds must hold every point a narrow test might touch.
+constexpr float boundsMargin = 0.001f;
+
+ColliderBounds boundsOf(const CollisionSphere& sphere) {
+    const float r = sphere.radius + boundsMargin;
+    return {sphere.centre() - float3{r, r, r}, sphere.centre() + float3{r, r, r}};
+}
+
+ColliderBounds boundsOf(const CollisionBox& box) {
+    float3 extent;
+    const Matrix3x4& t = box.transform;
+    const float h[3] = {box.halfSize.x, box.halfSize.y, box.halfSize.z};
+    float* e[3] = {&extent.x, &extent.y, &extent.z};
+    for (int row = 0; row < 3; ++row)
+        *e[row] = std::abs(t.m[row][0]) * h[0] + std::abs(t.m[row][1]) * h[1] +
+                  std::abs(t.m[row][2]) * h[2] + boundsMargin;
+    return {box.centre() - extent, box.centre() + extent};
+}
+
+bool hasMass(const RigidBody* body) {
+    return body && body->inverseMass != 0.0f;
+}
+
+uint32_t rootOf(std::vector<uint32_t>& parent, uint32_t i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+void join(std::vector<uint32_t>& parent, uint32_t a, uint32_t b) {
+    a = rootOf(parent, a);
+    b = rootOf(parent, b);
+    if (a != b)
+        parent[std::max(a, b)] = std::min(a, b);
+}
+
+} // namespace
+
+void refreshColliderPoses(CollisionWorld& world) {
+    refreshPoses(world.sphereColliders);
+    refreshPoses(world.boxColliders);
+}
+
+bool CollisionWorld::gatherColliders() {
+    bounds.clear();
+    dynamic.clear();
+    bodies.clear();
+    bool anyMoving = false;
+    auto gather = [&](const auto& colliders) {
+        for (const auto& collider : colliders) {
+            bounds.push_back(boundsOf(collider));
+            dynamic.push_back(hasMass(collider.body));
+            bodies.push_back(collider.body);
+            anyMoving = anyMoving || moves(collider.body);
+        }
+    };
+    // Spheres first, then boxes: the index order of all-pairs testing.
+    gather(sphereColliders);
+    gather(boxColliders);
+    return anyMoving;
+}
+
+void CollisionWorld::markAwakeIslands() {
+    const uint32_t count = static_cast<uint32_t>(bodies.size());
+    island.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        island[i] = i;
+    // Colliders of one body share its island.
+    collidersByBody.clear();
+    for (uint32_t i = 0; i < count; ++i)
+        if (dynamic[i])
+            collidersByBody.push_back({bodies[i], i});
+    std::sort(collidersByBody.begin(), collidersByBody.end(), [](const auto& x, const auto& y) {
+        return std::less<const RigidBody*>()(x.first, y.first);
+    });
+    for (size_t k = 1; k < collidersByBody.size(); ++k)
+        if (collidersByBody[k].first == collidersByBody[k - 1].first)
+            join(island, collidersByBody[k].second, collidersByBody[k - 1].second);
+    for (const ColliderPair& pair : pairs)
+        if (dynamic[pair.first] && dynamic[pair.second])
+            join(island, pair.first, pair.second);
+    awakeIsland.assign(count, 0);
+    for (uint32_t i = 0; i < count; ++i)
+        if (moves(bodies[i]))
+            awakeIsland[rootOf(island, i)] = 1;
+    for (uint32_t i = 0; i < count; ++i)
+        awakeIsland[i] = dynamic[i] && awakeIsland[rootOf(island, i)];
+}
+
 void detectContacts(CollisionWorld& world) {
+    if (!world.gatherColliders())
+        return;
+    world.broadPhase.findPairs(world.bounds, world.dynamic, world.pairs);
+    world.markAwakeIslands();
+
     CollisionData& data = world.data;
-    auto& spheres = world.sphereColliders;
-    auto& boxes = world.boxColliders;
+    const auto& spheres = world.sphereColliders;
+    const auto& boxes = world.boxColliders;
+    const uint32_t sphereCount = static_cast<uint32_t>(spheres.size());
+    const std::vector<uint8_t>& awake = world.awakeIsland;
     for (const CollisionPlane& plane : world.halfSpaces) {
-        for (size_t s = 0; s < spheres.size() && data.contactsLeft > 0; ++s)
-            sphereAndHalfSpace(spheres[s], plane, data);
-        for (size_t b = 0; b < boxes.size() && data.contactsLeft > 0; ++b)
-            boxAndHalfSpace(boxes[b], plane, data);
+        for (uint32_t s = 0; s < sphereCount; ++s)
+            if (awake[s] && world.makeRoom(1))
+                sphereAndHalfSpace(spheres[s], plane, data);
+        for (uint32_t b = 0; b < boxes.size(); ++b)
+            if (awake[sphereCount + b] && world.makeRoom(8))
+                boxAndHalfSpace(boxes[b], plane, data);
     }
     for (const CollisionPlane& plane : world.planes)
-        for (size_t s = 0; s < spheres.size() && data.contactsLeft > 0; ++s)
-            sphereAndTruePlane(spheres[s], plane, data);
-    for (size_t i = 0; i < spheres.size(); ++i) {
-        for (size_t j = i + 1; j < spheres.size() && data.contactsLeft > 0; ++j)
-            sphereAndSphere(spheres[j], spheres[i], data);
-        for (size_t b = 0; b < boxes.size() && data.contactsLeft > 0; ++b)
-            boxAndSphere(boxes[b], spheres[i], data);
+        for (uint32_t s = 0; s < sphereCount; ++s)
+            if (awake[s] && world.makeRoom(1))
+                sphereAndTruePlane(spheres[s], plane, data);
+
+    for (const ColliderPair& pair : world.pairs) {
+        if (!awake[pair.first] && !awake[pair.second])
+            continue;
+        if (pair.second < sphereCount) {
+            if (world.makeRoom(1))
+                sphereAndSphere(spheres[pair.second], spheres[pair.first], data);
+        } else if (pair.first < sphereCount) {
+            if (world.makeRoom(1))
+                boxAndSphere(boxes[pair.second - sphereCount], spheres[pair.first], data);
+        } else if (world.makeRoom(4)) {
+            boxAndBox(boxes[pair.second - sphereCount], boxes[pair.first - sphereCount], data);
+        }
     }
-    for (size_t i = 0; i < boxes.size(); ++i)
-        for (size_t j = i + 1; j < boxes.size() && data.contactsLeft > 0; ++j)
-            boxAndBox(boxes[j], boxes[i], data);
 }
+
+namespace {
 
 // The world's up: against the pull on the body, or none when nothing pulls it.
 bool upward(const RigidBody& body, float3& up) {
@@ -519,13 +660,13 @@ void wakeUnsupportedBoxes(CollisionWorld& world) {
 } // namespace
 
 void collisionPass(CollisionWorld& world, float dt) {
-    refreshPoses(world.sphereColliders);
-    refreshPoses(world.boxColliders);
+    refreshColliderPoses(world);
     detectContacts(world);
     if (world.data.contactCount > 0)
         world.resolver.resolveContacts(world.data.contactArray, world.data.contactCount, dt);
     wakeUnsupportedBoxes(world);
-    world.data.reset(world.contacts.data(), CollisionWorld::maxContacts);
+    world.lastContactCount = world.data.contactCount;
+    world.clearContacts();
 }
 
 } // namespace Vantor

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "simulation/broad_phase.h"
 #include "simulation/contact.h"
 #include "simulation/contact_resolver.h"
 
-#include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Vantor {
@@ -62,27 +63,65 @@ uint32_t sphereAndSphere(const CollisionSphere& one, const CollisionSphere& two,
 uint32_t boxAndSphere(const CollisionBox& box, const CollisionSphere& sphere, CollisionData& data);
 uint32_t boxAndBox(const CollisionBox& one, const CollisionBox& two, CollisionData& data);
 
-// A scene's colliders with the fixed contact buffer and the resolver that runs over it.
+// A scene's colliders with the contact buffer and the resolver that runs over it. The buffer
+// starts with initialContacts and doubles whenever a test might not find room, up to
+// contactLimit; a frame that reaches the limit logs one line and skips its remaining tests.
 class CollisionWorld {
 public:
-    static constexpr int32_t maxContacts = 2048;
+    static constexpr int32_t initialContacts = 2048;
 
     CollisionWorld(float friction, float restitution, float tolerance, ContactResolver resolver);
     CollisionWorld(const CollisionWorld&) = delete;
     CollisionWorld& operator=(const CollisionWorld&) = delete;
 
-    std::array<Contact, maxContacts> contacts;
+    // Points the data at the start of the buffer, empty.
+    void clearContacts();
+    // Whether the buffer holds room for count more contacts, growing it if need be.
+    bool makeRoom(int32_t count);
+
+    std::vector<Contact> contacts;
     CollisionData data;
     ContactResolver resolver;
     std::vector<CollisionPlane> halfSpaces;
     std::vector<CollisionPlane> planes;
     std::vector<CollisionSphere> sphereColliders;
     std::vector<CollisionBox> boxColliders;
+    size_t contactLimit = size_t{1} << 18;
+    // The contacts the last collision pass resolved.
+    uint32_t lastContactCount = 0;
+
+private:
+    // Fills the per-collider lists (spheres, then boxes); whether any body moves.
+    bool gatherColliders();
+    // Groups the colliders of bodies with mass that the pairs link, and flags those in a group
+    // with a moving body.
+    void markAwakeIslands();
+
+    BroadPhase broadPhase;
+    std::vector<ColliderBounds> bounds;
+    std::vector<uint8_t> dynamic;
+    std::vector<const RigidBody*> bodies;
+    std::vector<ColliderPair> pairs;
+    std::vector<uint32_t> island;
+    std::vector<uint8_t> awakeIsland;
+    std::vector<std::pair<const RigidBody*, uint32_t>> collidersByBody;
+    bool limitReported = false;
+
+    friend void detectContacts(CollisionWorld& world);
 };
 
-// Once per frame: refreshes collider poses, runs every test while contacts are left, resolves
-// the contacts with dt, wakes the sleeping boxes whose support has moved away from under them
-// and empties the buffer.
+// Sets every collider's transform from its body.
+void refreshColliderPoses(CollisionWorld& world);
+
+// Writes the contacts of the colliders' current poses into the world's buffer, in the order of
+// all-pairs testing: half-spaces, planes, then sphere and box pairs by their lower list index.
+// The broad phase passes on the pairs whose bounds overlap. Bodies with mass linked by such pairs
+// form islands; only the colliders of islands holding an awake body are tested, so a resting
+// group costs nothing, while a sleeping box under an awake one keeps its support.
+void detectContacts(CollisionWorld& world);
+
+// Once per frame: refreshes collider poses, detects the contacts, resolves them with dt, wakes
+// the sleeping boxes whose support has moved away from under them and empties the buffer.
 void collisionPass(CollisionWorld& world, float dt);
 
 } // namespace Vantor

@@ -8,6 +8,7 @@
 namespace Vantor {
 
 void Contact::calculateInternals(float dt) {
+    responseFor = noResponse;
     if (!bodies[0]) {
         std::swap(bodies[0], bodies[1]);
         contactNormal = -contactNormal;
@@ -132,7 +133,7 @@ void Contact::applyPositionChange(float3 linearChange[2], float3 angularChange[2
 float3 Contact::frictionlessImpulse() const {
     float deltaVelocity = 0.0f;
     for (int k = 0; k < 2; ++k) {
-        if (!bodies[k])
+        if (!takesImpulses(k))
             continue;
         deltaVelocity +=
             angularInertiaAlong(*bodies[k], relativeContactPosition[k], contactNormal) +
@@ -141,12 +142,12 @@ float3 Contact::frictionlessImpulse() const {
     return {desiredDeltaVelocity / deltaVelocity, 0.0f, 0.0f};
 }
 
-float3 Contact::frictionImpulse() const {
+void Contact::calculateImpulseResponse() const {
     // Velocity change per unit impulse, world space, from rotation; then in contact space.
     Matrix3x3 perImpulse{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
     float inverseMass = 0.0f;
     for (int k = 0; k < 2; ++k) {
-        if (!bodies[k])
+        if (!takesImpulses(k))
             continue;
         const Matrix3x3 s = skew(relativeContactPosition[k]);
         const Matrix3x3 turn = s * bodies[k]->inverseInertiaTensorWorld * s;
@@ -158,9 +159,24 @@ float3 Contact::frictionImpulse() const {
     Matrix3x3 d = transpose(contactToWorld) * perImpulse * contactToWorld;
     for (int i = 0; i < 3; ++i)
         d.m[i][i] += inverseMass;
+    velocityPerImpulse = d;
+    impulsePerVelocity = inverse3x3(d);
+    responseFor = impulseTakers();
+}
+
+uint8_t Contact::impulseTakers() const {
+    return static_cast<uint8_t>((takesImpulses(0) ? 1 : 0) | (takesImpulses(1) ? 2 : 0));
+}
+
+float3 Contact::frictionImpulse() const {
+    // Within the velocity phase the bodies neither turn nor move, so the response holds until a
+    // body wakes and starts taking impulses.
+    if (responseFor != impulseTakers())
+        calculateImpulseResponse();
+    const Matrix3x3& d = velocityPerImpulse;
 
     const float3 velocityToRemove{desiredDeltaVelocity, -contactVelocity.y, -contactVelocity.z};
-    float3 impulse = inverse3x3(d) * velocityToRemove;
+    float3 impulse = impulsePerVelocity * velocityToRemove;
     const float planar = std::sqrt(impulse.y * impulse.y + impulse.z * impulse.z);
     if (planar > impulse.x * friction) {
         // Sliding: the tangential impulse is limited to friction times the normal one.
@@ -174,19 +190,26 @@ float3 Contact::frictionImpulse() const {
     return impulse;
 }
 
+bool Contact::takesImpulses(int bodyIndex) const {
+    return bodies[bodyIndex] && bodies[bodyIndex]->isAwake;
+}
+
 void Contact::applyVelocityChange(float3 velocityChange[2], float3 rotationChange[2]) {
+    velocityChange[0] = rotationChange[0] = velocityChange[1] = rotationChange[1] = {};
+    if (!takesImpulses(0) && !takesImpulses(1))
+        return;
     const float3 impulse =
         contactToWorld * (friction == 0.0f ? frictionlessImpulse() : frictionImpulse());
-    velocityChange[1] = rotationChange[1] = {};
 
-    RigidBody& first = *bodies[0];
-    rotationChange[0] =
-        first.inverseInertiaTensorWorld * cross(relativeContactPosition[0], impulse);
-    velocityChange[0] = impulse * first.inverseMass;
-    first.velocity += velocityChange[0];
-    first.angularVelocity += rotationChange[0];
-
-    if (bodies[1]) {
+    if (takesImpulses(0)) {
+        RigidBody& first = *bodies[0];
+        rotationChange[0] =
+            first.inverseInertiaTensorWorld * cross(relativeContactPosition[0], impulse);
+        velocityChange[0] = impulse * first.inverseMass;
+        first.velocity += velocityChange[0];
+        first.angularVelocity += rotationChange[0];
+    }
+    if (takesImpulses(1)) {
         RigidBody& second = *bodies[1];
         rotationChange[1] =
             second.inverseInertiaTensorWorld * cross(impulse, relativeContactPosition[1]);

@@ -4,6 +4,8 @@
 #include "simulation/matrix.h"
 #include "simulation/rigid_body.h"
 
+#include <cstdint>
+
 namespace Vantor {
 
 // Two bodies touching at a point. Detection fills the first block of fields; the resolver
@@ -48,8 +50,22 @@ public:
     static constexpr float angularMoveLimit = 0.2f;
 
 private:
+    // A sleeping body is a fixed support for impulses: the resolver clears its velocity after
+    // the velocity phase, so whatever velocity it took on would only have let its neighbours
+    // sink into it, and the phase would pass the load on through every sleeping body below.
+    bool takesImpulses(int bodyIndex) const;
+    // Which bodies take impulses: bit 0 the first, bit 1 the second.
+    uint8_t impulseTakers() const;
+    // The velocity change in contact space per unit impulse, and its inverse, for the bodies
+    // that take impulses now.
+    void calculateImpulseResponse() const;
     float3 frictionlessImpulse() const;
     float3 frictionImpulse() const;
+
+    static constexpr uint8_t noResponse = 0xff;
+    mutable Matrix3x3 velocityPerImpulse;
+    mutable Matrix3x3 impulsePerVelocity;
+    mutable uint8_t responseFor = noResponse;
 };
 
 } // namespace Vantor

@@ -255,7 +255,7 @@ TEST(CollisionPassTest, RefreshesPosesResolvesAndEmptiesTheBuffer) {
     collisionPass(*world, 1.0f / 60.0f);
     EXPECT_NEAR(ball.position.y, -0.5f, 0.011f) << "pushed out of the floor";
     EXPECT_EQ(world->data.contactCount, 0u);
-    EXPECT_EQ(world->data.contactsLeft, CollisionWorld::maxContacts);
+    EXPECT_EQ(world->data.contactsLeft, CollisionWorld::initialContacts);
     EXPECT_EQ(world->data.nextContact, world->contacts.data());
 }
 

@@ -319,5 +319,24 @@ TEST(ContactSimulationTest, BoxesWhoseSupportIsKnockedAwayFall) {
     EXPECT_LT(column[2]->position.y, 0.6f) << "the top box fell by a box's height or more";
 }
 
+TEST(ContactSimulationTest, ASleepingColumnHoldsASettlingBoxWithoutPassingItsWeightDown) {
+    // A box settling onto the wall (its motion below the level that wakes neighbours) meets the
+    // sleeping column as a fixed support: one frame stops it, in a few impulses, and leaves the
+    // column asleep and still.
+    SmallWorld w;
+    std::vector<RigidBody*> column = w.addColumn(12, false);
+    RigidBody& box = w.addBox({0, 1.0125f * 12 - 0.4875f - 0.0175f, 0}, 20.0f);
+    box.setAwake(true);
+    box.motion = 0.45f;
+    box.velocity = {0, -0.5f, 0};
+    collisionPass(*w.world, 1.0f / 60.0f);
+    EXPECT_GT(box.velocity.y, -w.world->resolver.velocityEpsilon);
+    EXPECT_LT(w.world->resolver.velocityIterationsUsed, 20u);
+    for (const RigidBody* b : column) {
+        EXPECT_FALSE(b->isAwake);
+        EXPECT_EQ(length(b->velocity), 0.0f);
+    }
+}
+
 } // namespace
 } // namespace Vantor

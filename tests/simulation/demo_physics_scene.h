@@ -8,10 +8,15 @@
 #include "scenes/physics_system.h"
 #include "scenes/scene.h"
 #include "simulation/collision_detection.h"
+#include "simulation/math_functions.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace Vantor::Testing {
@@ -40,8 +45,12 @@ public:
 
     // One frame as the frame loop runs it: the physics sub-steps, then the scene update.
     void frame(float dt, int subSteps = 2) {
-        for (int i = 0; i < subSteps; ++i)
-            physicsSystem.physicsStep(*this, dt / static_cast<float>(subSteps));
+        const float step = dt / static_cast<float>(subSteps);
+        for (int i = 0; i < subSteps; ++i) {
+            physicsSystem.physicsStep(*this, step);
+            for (RigidBody& b : crates)
+                b.integrate(step);
+        }
         update(dt);
     }
 
@@ -107,10 +116,88 @@ public:
         addStatic({-41, 4, -102.5f}, {1, 5, 12});
     }
 
+    // A box like the wall's, 1 x 1 x 1 of mass 20, asleep; a body without an entity, so that a
+    // scene may hold more of them than the component pools.
+    RigidBody& addCrate(float3 position, Quaternion orientation = {}) {
+        RigidBody& b = crates.emplace_back(position);
+        makeBox(b, 20.0f, {1, 1, 1}, 0.95f, 0.8f, orientation);
+        return b;
+    }
+
+    // count crates lying asleep on the floor, one in each cell of a square grid of 3-unit cells
+    // centred on the origin, shifted within their cells and turned about the vertical at random.
+    void addScatteredCrates(int count, unsigned seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> shift(-0.9f, 0.9f),
+            turn(0.0f, 2 * std::numbers::pi_v<float>);
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+        for (int k = 0; k < count; ++k) {
+            const float x = 3.0f * static_cast<float>(k % side - side / 2) + shift(random);
+            const float z = 3.0f * static_cast<float>(k / side - side / 2) + shift(random);
+            const float angle = turn(random);
+            addCrate({x, -0.4875f, z}, {0, std::sin(angle / 2), 0, std::cos(angle / 2)});
+        }
+    }
+
+    // count crates dropped awake as a pile: layers of 8 x 8, 1.5 apart, the lowest 1 unit above
+    // the floor, each tilted at random by up to 0.3 radians about an axis of its own.
+    void addDroppedPile(int count, unsigned seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        for (int k = 0; k < count; ++k) {
+            const float3 at{1.5f * static_cast<float>(k % 8) - 5.25f,
+                            1.5f * static_cast<float>(k / 64) + 0.5f,
+                            1.5f * static_cast<float>(k / 8 % 8) - 5.25f};
+            float3 axis{unit(random), unit(random), unit(random)};
+            axis = lengthSquared(axis) < 0.01f ? float3{0, 1, 0} : normalize3(axis);
+            const float half = 0.15f * unit(random);
+            const float s = std::sin(half);
+            RigidBody& b = addCrate(at, {axis.x * s, axis.y * s, axis.z * s, std::cos(half)});
+            b.setAwake(true);
+        }
+    }
+
+    // Pairs of box colliders whose deepest contact goes deeper than depth.
+    int pairsOverlappingMoreThan(float depth) {
+        std::array<Contact, 8> buffer;
+        CollisionData data;
+        int deep = 0;
+        auto& boxes = world->boxColliders;
+        for (CollisionBox& box : boxes)
+            box.transform = box.body->transform * box.offset;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                data.reset(buffer.data(), static_cast<int32_t>(buffer.size()));
+                const uint32_t found = boxAndBox(boxes[j], boxes[i], data);
+                float deepest = 0.0f;
+                for (uint32_t k = 0; k < found; ++k)
+                    deepest = std::max(deepest, buffer[k].penetration);
+                deep += deepest > depth;
+            }
+        return deep;
+    }
+
+    // Movable bodies whose centre lies below the floor.
+    int centresBelowFloor() {
+        int below = 0;
+        for (RigidBody* b : bodies())
+            below += b->inverseMass != 0.0f && b->position.y < -1.0f;
+        return below;
+    }
+
+    int awakeCount() {
+        int awake = 0;
+        for (RigidBody* b : bodies())
+            awake += b->isAwake;
+        return awake;
+    }
+
     std::vector<RigidBody*> bodies() {
         std::vector<RigidBody*> all;
         for (EntityRecord* record : physicsSet.members)
             all.push_back(&componentOf<PhysicsComponent>(*record)->body);
+        for (RigidBody& b : crates)
+            all.push_back(&b);
         return all;
     }
 
@@ -120,6 +207,7 @@ public:
     std::unique_ptr<CollisionWorld> world;
     std::vector<RigidBody*> wall;
     RigidBody* projectile = nullptr;
+    std::deque<RigidBody> crates;
 
 private:
     static Matrix3x3 diagonal(float x, float y, float z) {
@@ -136,11 +224,15 @@ private:
 
     RigidBody& dynamicBody(float3 position, float mass, float linearDamping, float angularDamping) {
         RigidBody& b = addEntity(position);
+        makeDynamic(b, mass, linearDamping, angularDamping);
+        return b;
+    }
+
+    static void makeDynamic(RigidBody& b, float mass, float linearDamping, float angularDamping) {
         b.acceleration = {0, -9.8f, 0};
         b.setMass(mass);
         b.linearDamping = linearDamping;
         b.angularDamping = angularDamping;
-        return b;
     }
 
     RigidBody& addSphere(float3 position, float mass) {
@@ -156,14 +248,20 @@ private:
 
     RigidBody& addBox(float3 position, float mass, float3 size, float linearDamping,
                       float angularDamping, Quaternion orientation = {}) {
-        RigidBody& b = dynamicBody(position, mass, linearDamping, angularDamping);
+        RigidBody& b = addEntity(position);
+        makeBox(b, mass, size, linearDamping, angularDamping, orientation);
+        return b;
+    }
+
+    void makeBox(RigidBody& b, float mass, float3 size, float linearDamping, float angularDamping,
+                 Quaternion orientation) {
+        makeDynamic(b, mass, linearDamping, angularDamping);
         b.setOrientation(orientation);
         const float w2 = size.x * size.x, h2 = size.y * size.y, d2 = size.z * size.z;
         b.setInertiaTensor(
             diagonal(mass * (h2 + d2) / 12, mass * (w2 + d2) / 12, mass * (w2 + h2) / 12));
         b.setAwake(false);
         addBoxCollider(b, size * 0.5f, Matrix3x4::identity());
-        return b;
     }
 
     void addCharacter(float3 position) {
