@@ -26,14 +26,29 @@ void Log::open(const std::string& fileName) {
 void Log::logError(std::string_view message) {
     const std::string line = formatErrorLine(static_cast<long long>(std::time(nullptr)), message);
     std::lock_guard lock(mutex);
-    if (stream.is_open())
-        stream << line << '\n' << std::flush;
+    if (!stream.is_open())
+        return;
+    if (!lastMessage.empty() && message == lastMessage) {
+        ++repeats;
+        return;
+    }
+    writeRepeatCount();
+    lastMessage = message;
+    stream << line << '\n' << std::flush;
+}
+
+void Log::writeRepeatCount() {
+    if (repeats > 0)
+        stream << formatRepeatLine(repeats) << '\n' << std::flush;
+    repeats = 0;
 }
 
 void Log::close() {
     std::lock_guard lock(mutex);
     if (!stream.is_open())
         return;
+    writeRepeatCount();
+    lastMessage.clear();
     stream << separator << '\n' << std::flush;
     stream.close();
 }
@@ -52,6 +67,11 @@ void logError(std::string_view message) {
     std::lock_guard lock(errorLogMutex);
     if (errorLog)
         errorLog->logError(message);
+}
+
+std::string formatRepeatLine(unsigned long long count) {
+    return "(the line above repeated " + std::to_string(count) +
+           (count == 1 ? " time)" : " times)");
 }
 
 std::string formatErrorLine(long long secondsSinceEpoch, std::string_view message) {

@@ -9,6 +9,9 @@ namespace Vantor {
 
 // The application's log file: a separator line at opening and at closing, and one line per
 // reported error. Error lines may come from several threads; each line is written whole.
+// An error reported again right after itself is not written again: the log counts the repeats
+// and writes "(the line above repeated N times)" when a different error comes or at closing, so
+// an error raised every frame cannot fill the disk.
 class Log {
 public:
     static constexpr std::string_view separator = "-------------------";
@@ -27,9 +30,16 @@ public:
     bool isOpen() const;
 
 private:
+    void writeRepeatCount();
+
     mutable std::mutex mutex;
     std::ofstream stream;
+    std::string lastMessage;
+    unsigned long long repeats = 0;
 };
+
+// The line that stands for `count` repeats of the line above it.
+std::string formatRepeatLine(unsigned long long count);
 
 // The log that logError writes to, for the whole process: the application installs its own and
 // removes it (null) before that log is destroyed. Safe from any thread.
