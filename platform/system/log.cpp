@@ -18,9 +18,16 @@ Log::~Log() {
 
 void Log::open(const std::string& fileName) {
     std::lock_guard lock(mutex);
-    stream.open(fileName, std::ios::out | std::ios::app);
-    if (stream.is_open())
-        stream << separator << '\n' << std::flush;
+    // Not in append mode, which would forbid rewriting the repeat count: positioned at the end.
+    stream.open(fileName, std::ios::in | std::ios::out);
+    if (!stream.is_open()) {
+        stream.clear();
+        stream.open(fileName, std::ios::out);
+    }
+    if (!stream.is_open())
+        return;
+    stream.seekp(0, std::ios::end);
+    stream << separator << '\n' << std::flush;
 }
 
 void Log::logError(std::string_view message) {
@@ -29,25 +36,30 @@ void Log::logError(std::string_view message) {
     if (!stream.is_open())
         return;
     if (!lastMessage.empty() && message == lastMessage) {
-        ++repeats;
+        countRepeat();
         return;
     }
-    writeRepeatCount();
+    repeats = 0;
     lastMessage = message;
     stream << line << '\n' << std::flush;
 }
 
-void Log::writeRepeatCount() {
-    if (repeats > 0)
-        stream << formatRepeatLine(repeats) << '\n' << std::flush;
-    repeats = 0;
+// The count line only grows (more digits, "time" to "times"), so rewriting it in place always
+// covers the previous one, and the file stays positioned at its end.
+void Log::countRepeat() {
+    if (repeats == 0)
+        repeatLineStart = stream.tellp();
+    else
+        stream.seekp(repeatLineStart);
+    ++repeats;
+    stream << formatRepeatLine(repeats) << '\n' << std::flush;
 }
 
 void Log::close() {
     std::lock_guard lock(mutex);
     if (!stream.is_open())
         return;
-    writeRepeatCount();
+    repeats = 0;
     lastMessage.clear();
     stream << separator << '\n' << std::flush;
     stream.close();

@@ -141,18 +141,26 @@ TEST(Log, RepeatedLinesAreCountedNotWritten) {
     }
 }
 
-// An error raised every frame of a long run costs two lines, not one per frame.
+// An error raised every frame of a long run costs two lines, not one per frame, and the count is
+// current while the run goes on.
 TEST(Log, AnErrorEveryFrameStaysTwoLines) {
     TempFolder folder;
     const std::string path = (folder / "vantor_output.log").string();
+    writeFile(path, "an earlier run\n");
     {
         Log log;
         log.open(path);
         for (int frame = 0; frame < 100000; ++frame)
             log.logError("Unable to map the constant buffer.");
+        EXPECT_EQ(messagesOf(readLines(path)).back(), "(the line above repeated 99999 times)");
+        log.logError("another");
+        log.logError("another");
+        EXPECT_EQ(messagesOf(readLines(path)).back(), "(the line above repeated 1 time)");
     }
-    EXPECT_EQ(
-        messagesOf(readLines(path)),
-        (std::vector<std::string>{"-------------------", "Unable to map the constant buffer.",
-                                  "(the line above repeated 99999 times)", "-------------------"}));
+    const auto lines = messagesOf(readLines(path));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "an earlier run");
+    EXPECT_EQ(lines[4], "another");
+    EXPECT_EQ(lines[6], "-------------------");
+    EXPECT_EQ(loggedErrorsIn(path).size(), 100002u);
 }
