@@ -160,13 +160,14 @@ TEST(DemoRun, AZeroClientSizeRunsAtTheMinimumWithOneLine) {
 }
 
 // Run from an empty folder: the first line says why, and every missing file names itself on the
-// line after its own message.
+// line after its own message. The run gets a cache folder of its own: without shaders it would
+// store sky tables under a key of its own and the other runs would recompute theirs.
 TEST(DemoRun, AFolderWithoutDataSaysSoFirst) {
     TempFolder empty;
     const std::string command = "cd '" + empty.path().string() +
                                 "' && env -u DISPLAY XDG_DATA_HOME='" + (empty / "data").string() +
-                                "' '" + VANTOR_DEMO_BINARY +
-                                "' --headless --frames 3 > output.txt 2>&1";
+                                "' XDG_CACHE_HOME='" + (empty / "cache").string() + "' '" +
+                                VANTOR_DEMO_BINARY + "' --headless --frames 3 > output.txt 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
     const auto lines = loggedErrorsIn(empty / "vantor_output.log");
