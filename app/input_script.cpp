@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdlib>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace Vantor {
 namespace {
@@ -33,6 +36,17 @@ bool parseKey(const std::string& word, uint8_t& key) {
         return false;
     key = static_cast<uint8_t>(value);
     return true;
+}
+
+// Distances and wheel deltas stay within what a 16-bit device field carries; written as a range
+// test rather than with abs, which has no answer for the most negative 64-bit value.
+bool withinDeviceRange(int64_t value) {
+    return value >= -32767 && value <= 32767;
+}
+
+int32_t saturatedSum(int32_t position, int32_t distance) {
+    const int64_t sum = int64_t{position} + distance;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 bool parseButton(const std::string& word, uint8_t& button) {
@@ -68,7 +82,7 @@ std::string parseLine(const std::vector<std::string>& words, ScriptedInput& even
     } else if (verb == "move") {
         int64_t dx = 0, dy = 0;
         if (!expect(2) || !parseInteger(words[2], dx) || !parseInteger(words[3], dy) ||
-            std::abs(dx) > 32767 || std::abs(dy) > 32767)
+            !withinDeviceRange(dx) || !withinDeviceRange(dy))
             return "expected two whole-number distances: move DX DY";
         event.kind = Kind::Move;
         event.dx = static_cast<int32_t>(dx);
@@ -80,7 +94,7 @@ std::string parseLine(const std::vector<std::string>& words, ScriptedInput& even
         event.kind = words[3] == "down" ? Kind::ButtonDown : Kind::ButtonUp;
     } else if (verb == "wheel") {
         int64_t delta = 0;
-        if (!expect(1) || !parseInteger(words[2], delta) || std::abs(delta) > 32767)
+        if (!expect(1) || !parseInteger(words[2], delta) || !withinDeviceRange(delta))
             return "expected a whole-number wheel delta";
         event.kind = Kind::Wheel;
         event.wheelDelta = static_cast<int32_t>(delta);
@@ -98,7 +112,10 @@ std::string parseLine(const std::vector<std::string>& words, ScriptedInput& even
 
 bool parseInputScript(const std::string& text, InputScript& script, std::string& error) {
     script.events.clear();
-    std::istringstream lines(text);
+    // Editors may begin a UTF-8 file with a byte-order mark; it is no part of the first line.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream lines(text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size())
+                                                             : text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         line = line.substr(0, line.find('#'));
@@ -122,6 +139,11 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
 }
 
 bool loadInputScript(const std::string& path, InputScript& script, std::string& error) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        error = "the input script '" + path + "' is a folder, not a file";
+        return false;
+    }
     std::ifstream file(path);
     if (!file) {
         error = "cannot read the input script '" + path + "'";
@@ -157,8 +179,8 @@ SDL_Event InputScriptPlayer::toSdlEvent(const ScriptedInput& input) {
         event.key.keysym.sym = Platform::sdlKeyFromVirtualKey(input.key);
         break;
     case Kind::Move:
-        cursorX += input.dx;
-        cursorY += input.dy;
+        cursorX = saturatedSum(cursorX, input.dx);
+        cursorY = saturatedSum(cursorY, input.dy);
         event.type = SDL_MOUSEMOTION;
         event.motion.x = cursorX;
         event.motion.y = cursorY;

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "platform/system/log.h"
+
 #include <algorithm>
 #include <cctype>
 #include <ini.h>
@@ -18,16 +20,39 @@ std::string entryName(std::string_view section, std::string_view key) {
     return lowerCase(section) + '\n' + lowerCase(key);
 }
 
+// A client area of zero pixels (or a handful) gives render targets of no size to every pass and an
+// error from each of them every frame. Negative sizes are left for window creation to refuse.
+void clampSmallClientSize(int32_t& width, int32_t& height) {
+    const auto tooSmall = [](int32_t side) { return side >= 0 && side < minimumClientSide; };
+    if (!tooSmall(width) && !tooSmall(height))
+        return;
+    const std::string asked = std::to_string(width) + " x " + std::to_string(height);
+    if (tooSmall(width))
+        width = minimumClientSide;
+    if (tooSmall(height))
+        height = minimumClientSide;
+    logError("The client size " + asked + " is below the smallest of " +
+             std::to_string(minimumClientSide) + " x " + std::to_string(minimumClientSide) +
+             "; using " + std::to_string(width) + " x " + std::to_string(height) + ".");
+}
+
 } // namespace
+
+int ProfileFile::keepEntry(void* user, const char* section, const char* key, const char* value) {
+    auto& values = static_cast<ProfileFile*>(user)->values;
+    values.try_emplace(entryName(section, key), value);
+    return 1; // keep going past lines the format does not know
+}
 
 ProfileFile ProfileFile::load(const std::string& path) {
     ProfileFile file;
-    auto handler = [](void* user, const char* section, const char* key, const char* value) {
-        auto& values = static_cast<ProfileFile*>(user)->values;
-        values.try_emplace(entryName(section, key), value);
-        return 1; // keep going past lines the format does not know
-    };
-    ini_parse(path.c_str(), handler, &file);
+    ini_parse(path.c_str(), keepEntry, &file);
+    return file;
+}
+
+ProfileFile ProfileFile::fromText(const std::string& text) {
+    ProfileFile file;
+    ini_parse_string(text.c_str(), keepEntry, &file);
     return file;
 }
 
@@ -75,6 +100,7 @@ void readGraphicsSettings(Settings& s, const ProfileFile& file, ScreenSize prima
     constexpr std::string_view section = "Graphics";
     s.clientWidth = file.readInt(section, "i_clientWidth", 800);
     s.clientHeight = file.readInt(section, "i_clientHeight", 600);
+    clampSmallClientSize(s.clientWidth, s.clientHeight);
     s.maxFramesPerSecond =
         static_cast<float>(static_cast<uint32_t>(file.readInt(section, "i_maxFramesPerSecond", 0)));
     s.vsync = file.readBool(section, "b_vsync", false);

@@ -16,6 +16,8 @@ class ProfileFile {
 public:
     // A missing or unreadable file yields an empty profile.
     static ProfileFile load(const std::string& path);
+    // The same from the text of a file.
+    static ProfileFile fromText(const std::string& text);
 
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
     // The integer the value's leading digits form (an optional sign allowed); the default when
@@ -24,6 +26,8 @@ public:
     bool readBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
 private:
+    static int keepEntry(void* user, const char* section, const char* key, const char* value);
+
     std::map<std::string, std::string> values; // "section\nkey" in lower case -> value
 };
 
@@ -36,6 +40,10 @@ struct ScreenSize {
     int32_t width = 800;
     int32_t height = 600;
 };
+
+// The smallest client width and height a settings file can ask for; smaller ones (zero included)
+// are raised to it with a log line.
+constexpr int32_t minimumClientSide = 64;
 
 // Stores the primary screen's size, then reads the five "Graphics" keys.
 void readGraphicsSettings(Settings& settings, const ProfileFile& file, ScreenSize primaryScreen);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <new>
 
 namespace Vantor {
@@ -58,23 +59,53 @@ bool WindowsApplication::createAppDataFolder(const std::string& name) {
 
 bool WindowsApplication::createScreenshotFolder(const char* basePath) {
     std::string folder = basePath ? basePath : appDataFolder;
-    if (basePath && !folder.empty() && folder.back() != '/')
+    if (!folder.empty() && folder.back() != '/')
         folder += '/';
     screenshotFolder = (folder + "Screenshots").substr(0, maxPath);
-    if (!createFolders(screenshotFolder))
+    // Without a base folder the screenshots would land in the working directory: none are taken.
+    if (folder.empty() || !createFolders(screenshotFolder)) {
+        device.setScreenshotFolder({});
         return false;
+    }
     screenshotFolder += '/';
     device.setScreenshotFolder(screenshotFolder);
     return true;
 }
 
+namespace {
+
+// The display is gone and the process ends at once: the log still gets its line and its closing
+// separator.
+void endLogOnLostDisplay() {
+    if (!gApplication)
+        return;
+    gApplication->log.logError("The connection to the display was lost; the run ends.");
+    gApplication->log.close();
+}
+
+} // namespace
+
+// Run from a folder without the shaders and assets, every file the engine loads fails on its own
+// line; one line first says why all of them do.
+void WindowsApplication::reportMissingRunData() {
+    std::error_code error;
+    if (std::filesystem::exists("Shaders", error) || std::filesystem::exists("Assets", error))
+        return;
+    const std::string folder = std::filesystem::current_path(error).string();
+    log.logError("The run folder " + folder +
+                 " holds no data (no Shaders and no Assets folder): every file below fails to "
+                 "load. Run the program from the folder its build lays out.");
+}
+
 bool WindowsApplication::initialize(void* instance) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     log.open("vantor_output.log");
+    reportMissingRunData();
     // An application run earlier in this process leaves the quit its window's destruction posted.
     Platform::discardPostedMessages();
 
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    Platform::treatHangUpAsTerminationRequest();
     if (!launchOptions.headless)
         SDL_InitSubSystem(SDL_INIT_VIDEO);
     const ProfileFile profile = ProfileFile::load(settingsFilePath());
@@ -88,6 +119,7 @@ bool WindowsApplication::initialize(void* instance) {
         log.logError("Failed to create the application window.");
         return false;
     }
+    Platform::onDisplayConnectionLost(endLogOnLostDisplay);
     if (!device.initialize(platformWindow, settings)) {
         log.logError("Failed to initialize Direct3D 11 graphics.");
         return false;

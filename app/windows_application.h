@@ -56,6 +56,7 @@ protected:
 
 private:
     void readRawInput(int64_t handle);
+    void reportMissingRunData();
 
     std::string className;
     Platform::Window platformWindow;

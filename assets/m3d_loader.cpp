@@ -60,6 +60,7 @@ void SkinnedModel<Pos1Norm1Tex1Tan1Skinned_Vertex>::loadFromM3D(
     std::optional<M3dReadResult> read = readM3dFile(path);
     if (!read || read->status == M3dStatus::Refused) {
         logError("Unable to load model from .m3d file.");
+        logError("File: " + path);
         return;
     }
     M3dModel& file = read->model;

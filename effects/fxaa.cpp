@@ -52,11 +52,14 @@ void FXAA::applyQualityPreset() {
     constants.data.qualityEdgeThresholdMin = preset.edgeThresholdMin;
 }
 
-void FXAA::render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output) {
+bool FXAA::render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output) {
+    if (!luminanceProgram.hasVertexAndPixelShaders() || !filterProgram.hasVertexAndPixelShaders())
+        return false;
     bindConstants(context);
     quad.bind(context);
     storeLuminance(context, input);
     filterInto(context, output);
+    return true;
 }
 
 void FXAA::bindConstants(DeviceContext& context) {

@@ -41,8 +41,9 @@ public:
     // Copies the thresholds of `qualityPreset` (0 to 3) into the constants; any other value
     // leaves them as they are.
     void applyQualityPreset();
-    // Writes `input` antialiased into `output`.
-    void render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output);
+    // Writes `input` antialiased into `output` and returns true. With a program missing a shader
+    // it writes nothing and returns false, so the chain keeps the image it had.
+    bool render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output);
 
     RenderTexture lumaTarget;
     ConstantBuffer<FXAAConstants> constants;

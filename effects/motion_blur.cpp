@@ -23,7 +23,7 @@ void MotionBlur::resize(uint32_t width, uint32_t height) {
 
 bool MotionBlur::render(DeviceContext& context, const RenderTexture& velocityTarget,
                         ID3D11ShaderResourceView* input, RenderTexture& output, float frameTime) {
-    if (!(frameTime > 0.0f))
+    if (!(frameTime > 0.0f) || !blurProgram.hasVertexAndPixelShaders())
         return false;
     bindConstants(context, frameTime);
     quad.bind(context);

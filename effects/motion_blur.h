@@ -36,7 +36,8 @@ public:
     void resize(uint32_t width, uint32_t height);
     // Writes `input` blurred into `output`, `frameTime` in seconds. A frame time that is not
     // positive (the frame timer reports 0 until it has its first sample) gives no velocity
-    // scale: nothing is written, and the result is false.
+    // scale: nothing is written, and the result is false. So too without both shaders of the
+    // blur program.
     bool render(DeviceContext& context, const RenderTexture& velocityTarget,
                 ID3D11ShaderResourceView* input, RenderTexture& output, float frameTime);
 

@@ -102,14 +102,11 @@ const RenderTexture& PostProcessingChain::render(DeviceContext& context,
 
 const RenderTexture& PostProcessingChain::renderAfterMotionBlur(DeviceContext& context,
                                                                 Images& images) {
-    if (toneMapping) {
-        toneMapping->render(context, images.input(), images.output());
+    // An effect that cannot run (a shader of it is missing) is left out of the chain.
+    if (toneMapping && toneMapping->render(context, images.input(), images.output()))
         images.advance();
-    }
-    if (antialiasing) {
-        antialiasing->render(context, images.input(), images.output());
+    if (antialiasing && antialiasing->render(context, images.input(), images.output()))
         images.advance();
-    }
     return images.lastWritten();
 }
 

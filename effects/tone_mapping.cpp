@@ -65,13 +65,17 @@ void ToneMapping::resize(uint32_t width, uint32_t height) {
     screenViewport = targetViewport(width, height);
 }
 
-void ToneMapping::render(DeviceContext& context, ID3D11ShaderResourceView* input,
+bool ToneMapping::render(DeviceContext& context, ID3D11ShaderResourceView* input,
                          RenderTexture& output) {
+    if (!logLuminanceProgram.hasVertexAndPixelShaders() ||
+        !adaptationProgram.hasVertexAndPixelShaders() || !toneMapProgram.hasVertexAndPixelShaders())
+        return false;
     quad.bind(context);
     bindConstants(context);
     measureLogLuminance(context, input);
     adaptLuminance(context);
     applyToneCurve(context, input, output);
+    return true;
 }
 
 void ToneMapping::bindConstants(DeviceContext& context) {

@@ -49,8 +49,9 @@ public:
                 const FullScreenQuad& quad);
 
     void resize(uint32_t width, uint32_t height);
-    // Writes `input` tone-mapped into `output`.
-    void render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output);
+    // Writes `input` tone-mapped into `output` and returns true. With a program missing a shader
+    // it writes nothing and returns false, so the chain keeps the image it had.
+    bool render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output);
 
     RenderTexture luminanceTarget;
     std::array<RenderTexture, 2> adaptedLuminance;

@@ -242,7 +242,8 @@ std::string GraphicsDevice::nextScreenshotPath() {
     std::string path;
     std::error_code error;
     do {
-        path = screenshotFolder + "screenshot_" + std::to_string(screenshotCounter++) + ".png";
+        const std::string name = "screenshot_" + std::to_string(screenshotCounter++) + ".png";
+        path = (std::filesystem::path(screenshotFolder) / name).string();
     } while (std::filesystem::exists(path, error));
     return path;
 }
@@ -251,6 +252,11 @@ void GraphicsDevice::captureScreenshot() {
     ComPtr<ID3D11Texture2D> backBuffer;
     if (!swapChain || FAILED(swapChain->GetBuffer(0, backBuffer.put()))) {
         logError("Unable to get the back buffer of the swap chain for taking a screenshot.");
+        return;
+    }
+    if (screenshotFolder.empty()) {
+        logError("Unable to capture a screenshot of the current frame.");
+        logError("The screenshot folder could not be made; no screenshot is written.");
         return;
     }
     const std::string path = nextScreenshotPath();

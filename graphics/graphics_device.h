@@ -37,7 +37,8 @@ public:
     bool initialize(Platform::Window& window, const Settings& settings);
     void onResize(uint32_t width, uint32_t height);
     void toggleFullScreen(uint32_t width, uint32_t height);
-    // Where screenshots go from now on ("" is the working directory), numbered from 0 again.
+    // Where screenshots go from now on, numbered from 0 again; "" (no folder could be made) skips
+    // every screenshot with a log line.
     void setScreenshotFolder(std::string folder);
     // Writes the back buffer to "screenshot_<n>.png" in the screenshot folder.
     void captureScreenshot();

@@ -30,6 +30,9 @@ struct PassProgram {
     uint32_t sampleMask = 0xFFFFFFFF;
     uint32_t stencilRef = 1;
     uint16_t id = 0;
+
+    // A program that can draw: both of the stages every pass needs have a shader.
+    bool hasVertexAndPixelShaders() const { return vertexShader && pixelShader; }
 };
 
 // The next value of the pass-program counter: 1 for the first program of the run, wrapping

@@ -23,6 +23,11 @@ std::optional<std::vector<uint8_t>> readCompiledShader(const std::string& path) 
     return bytes;
 }
 
+// The line after a failure that says which file it was.
+std::string fileLine(const std::string& path) {
+    return "File: " + path;
+}
+
 struct StageWords {
     const char* readFailure;
     const char* createFailure;
@@ -52,9 +57,11 @@ ShaderEntry<Shader>* loadShader(std::map<std::string, std::unique_ptr<ShaderEntr
             entry->bytecode = std::move(*bytes);
         } else {
             logError(words.createFailure);
+            logError(fileLine(path));
         }
     } else {
         logError(words.readFailure);
+        logError(fileLine(path));
     }
     if (!entry)
         logError(words.unavailable);

@@ -22,6 +22,15 @@ constexpr size_t keptDebugMessages = 64;
 
 thread_local std::string failureReason;
 thread_local GlErrorProbe* activeProbe = nullptr;
+// An error raised before a probe began, by calls that are not the probe's: kept for the thread's
+// next error check rather than blamed on the probed calls.
+thread_local GLenum errorBeforeProbe = GL_NO_ERROR;
+
+void setAsideEarlierErrors() {
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        if (errorBeforeProbe == GL_NO_ERROR)
+            errorBeforeProbe = error;
+}
 
 std::atomic<bool> debugMessagesRequested{debugBuild};
 std::mutex debugMessagesMutex;
@@ -94,14 +103,23 @@ void installGlDebugCallback() {
     glDebugMessageCallback(onDebugMessage, nullptr);
 }
 
-GlErrorProbe::GlErrorProbe() : outer(std::exchange(activeProbe, this)) {}
+GlErrorProbe::GlErrorProbe() : outer(std::exchange(activeProbe, this)) {
+    setAsideEarlierErrors();
+}
 
 GlErrorProbe::~GlErrorProbe() {
     activeProbe = outer;
 }
 
 GLenum GlErrorProbe::error() {
-    return glGetError();
+    const GLenum first = glGetError();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return first;
+}
+
+GLenum takeErrorSetAsideByProbes() {
+    return std::exchange(errorBeforeProbe, GL_NO_ERROR);
 }
 
 void GlErrorProbe::noteMessage(std::string message) {

@@ -5,6 +5,7 @@
 #include "platform/gpu/gl_immediate_context.h"
 #include "platform/gpu/gl_objects.h"
 #include "platform/gpu/spirv_reflection.h"
+#include "platform/gpu/spirv_validation.h"
 #include "shaders/Include/binding_slots.h"
 
 #include <algorithm>
@@ -540,9 +541,15 @@ HRESULT Device::createStageProgram(const void* bytecode, SIZE_T length, uint32_t
     if (module.stage != wanted)
         return fail(E_INVALIDARG, object, ": the module is ", stageName(module.stage), ", not ",
                     stageName(wanted));
+    if (std::string invalid; !validateSpirvForOpenGl(bytecode, length, invalid))
+        return fail(E_INVALIDARG, object, ": the SPIR-V validator rejected the module (", invalid,
+                    ")");
     GlScope scope(*group, GlScope::Create);
     if (!scope.ok())
         return noContext(object);
+    // A module the driver rejects raises an OpenGL error; the probe takes it, so that it fails
+    // this creation only and not the next one that checks the error state.
+    GlErrorProbe probe;
     const GLuint shader = glCreateShader(stage);
     glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V, bytecode,
                    static_cast<GLsizei>(length));
@@ -552,7 +559,9 @@ HRESULT Device::createStageProgram(const void* bytecode, SIZE_T length, uint32_t
     if (!compiled) {
         const std::string log = shaderLog(shader);
         glDeleteShader(shader);
-        return fail(E_INVALIDARG, object, ": the driver rejected the module: ", log);
+        probe.error();
+        return fail(E_INVALIDARG, object,
+                    ": the driver rejected the module: ", log.empty() ? probe.message() : log);
     }
     const GLuint program = glCreateProgram();
     glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
@@ -565,8 +574,10 @@ HRESULT Device::createStageProgram(const void* bytecode, SIZE_T length, uint32_t
     if (!linked) {
         const std::string log = programLog(program);
         glDeleteProgram(program);
+        probe.error();
         return fail(E_INVALIDARG, object, ": the driver could not link the module: ", log);
     }
+    probe.error();
     result.program = program;
     result.units = programUnits(program);
     return S_OK;

@@ -1024,10 +1024,11 @@ void ImmediateContext::ClearState() {
 uint32_t ImmediateContext::takeGlError() {
     if (!bind())
         return GL_INVALID_OPERATION;
+    const GLenum setAside = takeErrorSetAsideByProbes();
     const GLenum first = glGetError();
     while (glGetError() != GL_NO_ERROR) {
     }
-    return first;
+    return setAside != GL_NO_ERROR ? setAside : first;
 }
 
 void ImmediateContext::Flush() {

@@ -17,8 +17,10 @@ class Device;
 class ImmediateContext;
 
 // Brackets OpenGL calls whose errors the layer expects and answers with a failure result (storage
-// the driver cannot allocate, a view it refuses): the driver's message during the probe belongs
-// to the probe, for the failure reason, and is not reported as a fault of the caller.
+// the driver cannot allocate, a view it refuses, a module it rejects): the driver's message during
+// the probe belongs to the probe, for the failure reason, and is not reported as a fault of the
+// caller. An error left pending by earlier calls is set aside when the probe begins, so it neither
+// fails the probed calls nor gets lost (see takeErrorSetAsideByProbes).
 class GlErrorProbe {
 public:
     GlErrorProbe();
@@ -26,7 +28,8 @@ public:
     GlErrorProbe(const GlErrorProbe&) = delete;
     GlErrorProbe& operator=(const GlErrorProbe&) = delete;
 
-    // The first OpenGL error recorded on this thread, clearing it (GL_NO_ERROR for none).
+    // The first OpenGL error raised by the probed calls, clearing all of them (GL_NO_ERROR for
+    // none).
     GLenum error();
     // The driver's first high-severity message during the probe; empty without a debug context.
     const std::string& message() const { return driverMessage; }
@@ -36,6 +39,9 @@ private:
     GlErrorProbe* outer;
     std::string driverMessage;
 };
+
+// The first OpenGL error that a probe on this thread set aside, then forgets it.
+GLenum takeErrorSetAsideByProbes();
 
 // What every object of a device shares: the contexts its OpenGL names belong to, which it keeps
 // alive. It does not keep the device alive: the immediate context holds what is bound to it, so

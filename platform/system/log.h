@@ -9,6 +9,9 @@ namespace Vantor {
 
 // The application's log file: a separator line at opening and at closing, and one line per
 // reported error. Error lines may come from several threads; each line is written whole.
+// An error reported again right after itself is not written again: one line after it,
+// "(the line above repeated N times)", is rewritten in place with the count, so an error raised
+// every frame cannot fill the disk and the file always tells how often it came.
 class Log {
 public:
     static constexpr std::string_view separator = "-------------------";
@@ -18,8 +21,8 @@ public:
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
-    // Opens the file for appending and writes the first separator. A file that cannot be opened
-    // leaves the stream failed: every later write is dropped silently.
+    // Opens the file (made if missing) at its end and writes the first separator. A file that
+    // cannot be opened leaves the stream failed: every later write is dropped silently.
     void open(const std::string& fileName);
     void logError(std::string_view message);
     // Writes the closing separator if the file is open, then closes it.
@@ -27,9 +30,17 @@ public:
     bool isOpen() const;
 
 private:
+    void countRepeat();
+
     mutable std::mutex mutex;
-    std::ofstream stream;
+    std::fstream stream;
+    std::string lastMessage;
+    unsigned long long repeats = 0;
+    std::streampos repeatLineStart;
 };
+
+// The line that stands for `count` repeats of the line above it.
+std::string formatRepeatLine(unsigned long long count);
 
 // The log that logError writes to, for the whole process: the application installs its own and
 // removes it (null) before that log is destroyed. Safe from any thread.

@@ -1,7 +1,11 @@
 #include "platform/window/window.h"
 
+#include <dlfcn.h>
+
 #include <array>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -353,6 +357,56 @@ uint32_t getRawInputData(int64_t handle, void* buffer, uint32_t* size, uint32_t 
     std::memcpy(buffer, &store.packets[static_cast<size_t>(handle) % RawPacketStore::capacity],
                 sizeof(RawInput));
     return sizeof(RawInput);
+}
+
+namespace {
+
+// Only async-signal-safe work here: the termination handler that the event subsystem installed
+// turns the request into a quit event at the next event pump.
+extern "C" void forwardHangUp(int) {
+    std::raise(SIGTERM);
+}
+
+} // namespace
+
+namespace {
+
+DisplayLostHandler displayLost = nullptr;
+
+// Xlib's handler of a broken connection: it must not return, as Xlib exits when it does.
+extern "C" int onDisplayIoError(void*) {
+    if (displayLost)
+        displayLost();
+    std::_Exit(1);
+}
+
+} // namespace
+
+void onDisplayConnectionLost(DisplayLostHandler handler) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return;
+    // The library the video driver loaded; this process does not link it itself.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11)
+        return;
+    using SetIoErrorHandler = void* (*)(int (*)(void*));
+    const auto setHandler = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
+    if (setHandler) {
+        displayLost = handler;
+        setHandler(onDisplayIoError);
+    }
+    dlclose(x11);
+}
+
+void treatHangUpAsTerminationRequest() {
+    struct sigaction current {};
+    if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        return;
+    struct sigaction forward {};
+    forward.sa_handler = forwardHangUp;
+    sigemptyset(&forward.sa_mask);
+    sigaction(SIGHUP, &forward, nullptr);
 }
 
 } // namespace Vantor::Platform

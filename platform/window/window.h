@@ -77,6 +77,19 @@ void postQuitMessage(int exitCode);
 // Drops the posted messages still waiting, such as the quit a previous window's destruction left.
 void discardPostedMessages();
 
+// A hang-up (the terminal closed, the session ended) ends the run as a termination request does:
+// through the quit message, so the application shuts down and closes its log. Call after SDL's
+// event subsystem is up, which answers termination requests; a hang-up the process was started
+// to ignore stays ignored.
+void treatHangUpAsTerminationRequest();
+
+// When the display server goes away under a running window, the windowing library cannot go on:
+// `handler` runs (to say so and close what must be closed), then the process exits with status
+// 1 instead of the library's silent exit. Installed for an X11 display only; call once the
+// window exists.
+using DisplayLostHandler = void (*)();
+void onDisplayConnectionLost(DisplayLostHandler handler);
+
 // The Windows virtual-key code of an SDL key, 0 for keys without one.
 uint8_t virtualKeyFromSdl(SDL_Keycode key);
 // The SDL key that stands for a virtual-key code (the first, where several share it).

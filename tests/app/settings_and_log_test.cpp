@@ -73,3 +73,36 @@ TEST(Settings, NegativeFrameCapWrapsLikeAnUnsignedRead) {
     readGraphicsSettings(settings, ProfileFile::load((folder / "config.ini").string()), {});
     EXPECT_EQ(settings.maxFramesPerSecond, 4294967295.0f);
 }
+
+// Sizes too small to render are raised to the minimum with one line; negative sizes are left for
+// window creation to refuse, sane ones pass untouched.
+TEST(Settings, ClientSizesBelowTheMinimumAreRaisedWithOneLine) {
+    struct Case {
+        int32_t width, height;
+        int32_t expectedWidth, expectedHeight;
+        const char* line; // "" for none
+    };
+    const Case cases[] = {
+        {0, 0, 64, 64, "The client size 0 x 0 is below the smallest of 64 x 64; using 64 x 64."},
+        {1, 480, 64, 480,
+         "The client size 1 x 480 is below the smallest of 64 x 64; using 64 x 480."},
+        {640, 63, 640, 64,
+         "The client size 640 x 63 is below the smallest of 64 x 64; using 640 x 64."},
+        {64, 64, 64, 64, ""},
+        {-5, 0, -5, 64, "The client size -5 x 0 is below the smallest of 64 x 64; using -5 x 64."},
+        {-5, -5, -5, -5, ""},
+    };
+    for (const Case& c : cases) {
+        TestApplication app;
+        writeFile(app.folder / "config.ini",
+                  "[Graphics]\ni_clientWidth=" + std::to_string(c.width) +
+                      "\ni_clientHeight=" + std::to_string(c.height) + "\n");
+        Settings settings;
+        readGraphicsSettings(settings, ProfileFile::load((app.folder / "config.ini").string()), {});
+        EXPECT_EQ(settings.clientWidth, c.expectedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(settings.clientHeight, c.expectedHeight) << c.width << " x " << c.height;
+        const auto expected =
+            *c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{};
+        EXPECT_EQ(app.loggedErrors(), expected) << c.width << " x " << c.height;
+    }
+}

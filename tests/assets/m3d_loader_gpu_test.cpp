@@ -129,9 +129,15 @@ TEST_F(M3dLoaderTest, UnreadableOrRefusedFilesLeaveTheModelAlone) {
     writeFile(folder / "bones.m3d", tooManyBones.text());
     writeFile(folder / "empty.m3d", "");
 
-    for (const std::string& path :
-         {std::string("Assets/Models/missing.m3d"), (folder / "skeleton.m3d").string(),
-          (folder / "bones.m3d").string(), (folder / "empty.m3d").string()}) {
+    const std::vector<std::string> paths = {
+        "Assets/Models/missing.m3d", (folder / "skeleton.m3d").string(),
+        (folder / "bones.m3d").string(), (folder / "empty.m3d").string()};
+    Messages expected;
+    for (const std::string& path : paths) {
+        expected.push_back("Unable to load model from .m3d file.");
+        expected.push_back("File: " + path);
+    }
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         Skinned model;
         model.loadFromM3D(device, L"Assets/Textures/", path);
@@ -139,7 +145,8 @@ TEST_F(M3dLoaderTest, UnreadableOrRefusedFilesLeaveTheModelAlone) {
         EXPECT_FALSE(model.mesh.vertexBuffer);
         EXPECT_EQ(model.animationData.boneCount(), 0u);
     }
-    EXPECT_EQ(application.loggedErrors(), Messages(4, "Unable to load model from .m3d file."));
+    // Each failure is followed by the file it was about.
+    EXPECT_EQ(application.loggedErrors(), expected);
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 using namespace Vantor::Testing;
 
@@ -103,4 +106,77 @@ TEST(DemoRun, BadOptionsExitWithTwoAndAMessage) {
     const auto help = run.runDemo("--help", false);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--headless"), std::string::npos);
+}
+
+namespace {
+
+// Starts a long headless run, waits until it draws frames (its pass profile grows), sends it
+// `signal`, and gives the shell's report of how it ended: its exit code, or 128 + the signal
+// that killed it.
+int runUntilSignalled(const RunFolder& run, const char* signal) {
+    writeFile(run / "signal.sh",
+              "cd '" + run.path().string() +
+                  "' || exit 99\n"
+                  "env -u DISPLAY XDG_DATA_HOME='" +
+                  run.dataHome().string() + "' '" + VANTOR_DEMO_BINARY +
+                  "' --headless --frames 100000 --fixed-dt 0.02 --profile profile.csv"
+                  " > output.txt 2>&1 &\n"
+                  "pid=$!\n"
+                  "for i in $(seq 1200); do\n"
+                  "  [ -f profile.csv ] && [ \"$(wc -l < profile.csv)\" -gt 3 ] && break\n"
+                  "  sleep 0.1\n"
+                  "done\n"
+                  "kill -" +
+                  signal +
+                  " $pid\n"
+                  "wait $pid\n");
+    const int status = std::system(("bash '" + (run / "signal.sh").string() + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// A hang-up ends the run as a termination request does: a normal exit with the closing
+// separator, not a death by the signal. (An interrupt cannot be tried this way: a background job
+// of a script starts with interrupts ignored.)
+TEST(DemoRun, HangUpAndTerminationEndTheRunCleanly) {
+    for (const char* signal : {"TERM", "HUP"}) {
+        RunFolder run;
+        EXPECT_EQ(runUntilSignalled(run, signal), 0) << signal << readFile(run / "output.txt");
+        expectCleanLog(run);
+    }
+}
+
+TEST(DemoRun, AZeroClientSizeRunsAtTheMinimumWithOneLine) {
+    RunFolder run;
+    writeFile(run / "vantordemo_config.ini", "[Graphics]\ni_clientWidth=0\ni_clientHeight=0\n");
+    const auto result = run.runDemo("--headless --frames 40 --fixed-dt 0.02", false);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const auto lines = run.logLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("The client size 0 x 0 is below the smallest of 64 x 64"),
+              std::string::npos)
+        << lines[1];
+}
+
+// Run from an empty folder: the first line says why, and every missing file names itself on the
+// line after its own message. The run gets a cache folder of its own: without shaders it would
+// store sky tables under a key of its own and the other runs would recompute theirs.
+TEST(DemoRun, AFolderWithoutDataSaysSoFirst) {
+    TempFolder empty;
+    const std::string command = "cd '" + empty.path().string() +
+                                "' && env -u DISPLAY XDG_DATA_HOME='" + (empty / "data").string() +
+                                "' XDG_CACHE_HOME='" + (empty / "cache").string() + "' '" +
+                                VANTOR_DEMO_BINARY + "' --headless --frames 3 > output.txt 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    const auto lines = loggedErrorsIn(empty / "vantor_output.log");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("The run folder " + empty.path().string() + " holds no data", 0), 0u)
+        << lines[0];
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i] == "Failed to read compiled pixel shader data.") {
+            EXPECT_EQ(lines[i + 1].rfind("File: Shaders/", 0), 0u) << lines[i + 1];
+        }
+    }
 }

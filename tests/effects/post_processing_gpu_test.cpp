@@ -220,6 +220,36 @@ TEST_F(PostProcessingTest, ChainHoldsToneMappingExactlyWhenItsSwitchIsSet) {
     EXPECT_LT(pixels[0][0], 0.4f);
 }
 
+// A post effect whose program lacks a shader (a core shader file missing) is left out: the chain
+// hands on the image the earlier passes made instead of a blank one.
+TEST_F(PostProcessingTest, AnEffectMissingAShaderIsLeftOutOfTheChain) {
+    const ComPtr<ID3D11ShaderResourceView> hdr = uniformImage(0.25f);
+    RenderTexture target = viewTarget(hdr.get());
+    const std::function<void(PostProcessingChain&)> breakages[] = {
+        [](PostProcessingChain& chain) { chain.toneMapping->toneMapProgram.pixelShader = nullptr; },
+        [](PostProcessingChain& chain) {
+            chain.toneMapping->logLuminanceProgram.vertexShader = nullptr;
+        },
+    };
+    Settings settings;
+    settings.enableMotionBlur = settings.enableAntialiasing = false;
+    for (const auto& breakage : breakages) {
+        PostProcessingChain chain(device(), settings, fullScreenQuad());
+        breakage(chain);
+        const RenderTexture& written = chain.render(context(), target);
+        EXPECT_EQ(&written, &target);
+        EXPECT_EQ(read(written)[0], grey(0.25f));
+    }
+    // With the antialiasing broken as well, the tone-mapped image is what comes out.
+    settings.enableAntialiasing = true;
+    PostProcessingChain chain(device(), settings, fullScreenQuad());
+    chain.antialiasing->filterProgram.pixelShader = nullptr;
+    const RenderTexture& written = chain.render(context(), target);
+    EXPECT_EQ(&written, &chain.effectTargets[0]);
+    expectToneMapped(read(written));
+    EXPECT_GT(read(written)[0][0], 0.05f);
+}
+
 // Without the deferred pass the light-accumulation target is neither cleared nor lit (no lights,
 // no ambient term): the image the view render ends in is the post-processing chain's work on it.
 TEST_F(PostProcessingTest, ViewRenderRunsTheChainOnItsTarget) {

@@ -7,6 +7,7 @@
 #include <stb_image.h>
 
 #include <filesystem>
+#include <iterator>
 
 namespace Vantor::Testing {
 namespace {
@@ -190,6 +191,43 @@ TEST_F(ScreenshotTest, FailedCaptureLogsAndStillUsesItsNumber) {
     device.captureScreenshot();
     EXPECT_FALSE(fs::exists(screenshot(0)));
     EXPECT_TRUE(fs::exists(screenshot(1)));
+}
+
+// A screenshot goes into the folder made for it or nowhere: never beside it under a run-together
+// name, never into the working directory.
+TEST_F(ScreenshotTest, AFolderThatCannotBeMadeSkipsTheScreenshot) {
+    const fs::path blocked = application.folder / "blocked";
+    fs::create_directories(blocked);
+    writeFile(blocked / "Screenshots", "a file, not a folder");
+    struct Case {
+        const char* name;
+        std::string base; // "" for the per-user data folder
+        std::string dataFolder;
+    };
+    const Case cases[] = {
+        {"Screenshots is a file", blocked.string(), ""},
+        {"no per-user data folder", "", ""},
+        {"data folder without its slash", "", blocked.string()},
+    };
+    for (const Case& c : cases) {
+        const size_t before = application.loggedErrors().size();
+        application.appDataFolder = c.dataFolder;
+        EXPECT_FALSE(application.createScreenshotFolder(c.base.empty() ? nullptr : c.base.c_str()))
+            << c.name;
+        device.captureScreenshot();
+        const auto lines = application.loggedErrors();
+        ASSERT_EQ(lines.size(), before + 2) << c.name;
+        EXPECT_EQ(lines[before], "Unable to capture a screenshot of the current frame.");
+        EXPECT_FALSE(fs::exists("screenshot_0.png")) << c.name;
+        EXPECT_FALSE(fs::exists("Screenshots")) << c.name;
+        EXPECT_FALSE(fs::exists(application.folder / "blockedScreenshots")) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(blocked), fs::directory_iterator()), 1)
+            << c.name;
+    }
+    const fs::path base = application.folder / "elsewhere";
+    ASSERT_TRUE(application.createScreenshotFolder(base.string().c_str()));
+    device.captureScreenshot();
+    EXPECT_TRUE(fs::exists(base / "Screenshots" / "screenshot_0.png"));
 }
 
 } // namespace

@@ -57,7 +57,14 @@ std::vector<std::string> TestApplication::loggedErrors() const {
 
 std::vector<std::string> loggedErrorsIn(const std::filesystem::path& logFile) {
     std::vector<std::string> messages;
+    const std::string repeatLine = "(the line above repeated ";
     for (const std::string& line : readLines(logFile)) {
+        // A repeat count stands for that many more copies of the message before it.
+        if (line.rfind(repeatLine, 0) == 0 && !messages.empty()) {
+            const std::string message = messages.back();
+            messages.insert(messages.end(), std::stoull(line.substr(repeatLine.size())), message);
+            continue;
+        }
         if (line.rfind("ERROR:\t", 0) != 0)
             continue;
         const auto tab = line.find('\t', 7);

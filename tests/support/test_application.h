@@ -23,7 +23,8 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& path);
-// The error messages of a log file, without the "ERROR:\t<time>:\t" prefix.
+// The error messages of a log file, without the "ERROR:\t<time>:\t" prefix; a repeat-count line
+// gives back the copies it stands for.
 std::vector<std::string> loggedErrorsIn(const std::filesystem::path& logFile);
 std::vector<std::string> readLines(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& text);

@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace Vantor::Testing {
@@ -310,6 +311,50 @@ TEST_F(ValidationTest, ShadersMustBeSpirvOfTheirStage) {
         "is not a SPIR-V module"));
     EXPECT_TRUE(failedBecause(device()->CreatePixelShader(nullptr, 0, nullptr, ps.put()),
                               "(shorter than a module header)"));
+}
+
+// The module with the name of its entry point changed, which the driver's specialization for
+// "main" then rejects: a module that is valid SPIR-V yet fails inside the driver.
+std::vector<uint8_t> withEntryPointRenamed(std::vector<uint8_t> module, const char* name) {
+    constexpr uint32_t opEntryPoint = 15;
+    for (size_t at = 5 * 4; at + 4 <= module.size();) {
+        uint32_t word;
+        std::memcpy(&word, &module[at], 4);
+        if ((word & 0xFFFF) == opEntryPoint) {
+            std::memcpy(&module[at + 3 * 4], name, 4);
+            return module;
+        }
+        at += 4 * (word >> 16);
+    }
+    ADD_FAILURE() << "the module has no entry point";
+    return module;
+}
+
+TEST_F(ValidationTest, ARejectedShaderLeavesOtherCreationsUnharmed) {
+    const auto pixel = readBytes("Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
+    const auto renamed = withEntryPointRenamed(pixel, "mai2");
+    ComPtr<ID3D11PixelShader> ps;
+    ASSERT_TRUE(failedBecause(
+        device()->CreatePixelShader(renamed.data(), renamed.size(), nullptr, ps.put()),
+        "PixelShader: the driver rejected the module"));
+    EXPECT_TRUE(Platform::Gpu::takeGlDebugMessages().empty());
+
+    const auto texture2D = createTexture2D(device(), 4, 4, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                           D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
+    ASSERT_TRUE(texture2D);
+    EXPECT_TRUE(createRenderTargetView(device(), texture2D.get()));
+    EXPECT_TRUE(createShaderResourceView(device(), texture2D.get()));
+    D3D11_BUFFER_DESC constants{};
+    constants.ByteWidth = 64;
+    constants.Usage = D3D11_USAGE_DYNAMIC;
+    constants.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+    constants.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    ComPtr<ID3D11Buffer> buffer;
+    ASSERT_EQ(device()->CreateBuffer(&constants, nullptr, buffer.put()), S_OK);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    EXPECT_EQ(context()->Map(buffer.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+    context()->Unmap(buffer.get(), 0);
+    EXPECT_EQ(device()->CreatePixelShader(pixel.data(), pixel.size(), nullptr, ps.put()), S_OK);
 }
 
 TEST_F(ValidationTest, InputLayoutsMustFeedEveryShaderInput) {
