@@ -9,6 +9,7 @@
 #include "shaders/Include/binding_slots.h"
 #include "sky/table_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -401,6 +402,17 @@ std::array<TableShape, 3> tableShapes() {
 
 } // namespace
 
+bool AtmosphericScattering::programsComplete() const {
+    const PassProgram* all[] = {&programs.transmittance,       &programs.singleIrradiance,
+                                &programs.singleInscatter,     &programs.copyIrradiance,
+                                &programs.copySingleInscatter, &programs.multipleInscatterA,
+                                &programs.multipleIrradiance,  &programs.multipleInscatterB,
+                                &programs.addIrradiance,       &programs.addMultipleInscatter};
+    return std::ranges::all_of(all, [](const PassProgram* program) {
+        return program->vertexShader && program->pixelShader;
+    });
+}
+
 bool AtmosphericScattering::loadFrom(const std::filesystem::path& file) {
     const std::optional<std::vector<CachedTable>> tables =
         loadTables(file, tablesKey(), tableShapes());
@@ -408,6 +420,8 @@ bool AtmosphericScattering::loadFrom(const std::filesystem::path& file) {
 }
 
 void AtmosphericScattering::storeIn(const std::filesystem::path& file) const {
+    if (!programsComplete())
+        return;
     const std::array<TableShape, 3> shapes = tableShapes();
     const std::vector<CachedTable> tables = {{shapes[0], readTransmittance()},
                                              {shapes[1], readIrradiance()},

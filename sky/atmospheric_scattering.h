@@ -129,6 +129,9 @@ public:
     bool loadFrom(const std::filesystem::path& file);
     // Writes the tables to a cache file; a failure costs only the next start's speed.
     void storeIn(const std::filesystem::path& file) const;
+    // Whether every precomputation program has both its shaders: tables made without one are
+    // wrong and must not be cached.
+    bool programsComplete() const;
     // Hash of everything the tables depend on: the parameters and the compiled precomputation
     // shaders (an unreadable shader hashes as empty).
     uint64_t tablesKey() const;

@@ -160,8 +160,8 @@ TEST(DemoRun, AZeroClientSizeRunsAtTheMinimumWithOneLine) {
 }
 
 // Run from an empty folder: the first line says why, and every missing file names itself on the
-// line after its own message. The run gets a cache folder of its own: without shaders it would
-// store sky tables under a key of its own and the other runs would recompute theirs.
+// line after its own message. Sky tables computed without their shaders are wrong: none are
+// cached (the run gets a cache folder of its own, which stays empty).
 TEST(DemoRun, AFolderWithoutDataSaysSoFirst) {
     TempFolder empty;
     const std::string command = "cd '" + empty.path().string() +
@@ -179,4 +179,5 @@ TEST(DemoRun, AFolderWithoutDataSaysSoFirst) {
             EXPECT_EQ(lines[i + 1].rfind("File: Shaders/", 0), 0u) << lines[i + 1];
         }
     }
+    EXPECT_FALSE(std::filesystem::exists(empty / "cache" / "VantorDemo" / "atmosphere_tables.bin"));
 }
