@@ -7,6 +7,7 @@
 #include "graphics/render_pass.h"
 #include "graphics/render_state_presets.h"
 #include "shaders/Include/binding_slots.h"
+#include "simulation/math_functions.h"
 #include "sky/table_cache.h"
 
 #include <algorithm>
@@ -42,11 +43,6 @@ PassProgram precomputeProgram(GraphicsDevice& device, const char* pixelShader, b
     if (additive)
         program.blendState = device.blendStates.get(RenderStatePresets::AdditiveBlend);
     return program;
-}
-
-float3 normalized(float3 v) {
-    const float length = std::sqrt(dot(v, v));
-    return length > 0.0f ? v * (1.0f / length) : float3{};
 }
 
 // The texels of a texture with RGBA float texels, row by row and slice by slice.
@@ -131,14 +127,14 @@ float4 layerDistances(double r, double groundRadius, double atmosphereRadius) {
 Matrix4x4 rotationFromYTo(float3 up) {
     const Matrix4x4 halfTurnAboutX{
         {{1, 0, 0, 0}, {0, -1, 8.74e-8f, 0}, {0, -8.74e-8f, -1, 0}, {0, 0, 0, 1}}};
-    const float3 n = normalized(up);
-    const float3 absolute = normalized({std::fabs(up.x), std::fabs(up.y), std::fabs(up.z)});
+    const float3 n = normalize3(up);
+    const float3 absolute = normalize3({std::fabs(up.x), std::fabs(up.y), std::fabs(up.z)});
     if (absolute.x == 0.0f && absolute.y == 1.0f && absolute.z == 0.0f) {
         if (n.x == 0.0f && n.y == 1.0f && n.z == 0.0f)
             return Matrix4x4::identity();
         return halfTurnAboutX;
     }
-    const float3 axis = normalized(cross({0.0f, 1.0f, 0.0f}, n));
+    const float3 axis = normalize3(cross({0.0f, 1.0f, 0.0f}, n));
     // An up within float precision of the y axis leaves no axis to turn about: the formula below
     // would then give the point reflection -I for a downward up, not a rotation.
     if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
@@ -206,7 +202,7 @@ void AtmosphericScattering::setParameters() {
 }
 
 void AtmosphericScattering::setObserver(float3 up, float radius) {
-    constants.data.observerPosition = normalized(up) * std::fabs(radius);
+    constants.data.observerPosition = normalize3(up) * std::fabs(radius);
     constants.data.observerRotation = rotationFromYTo(up);
 }
 

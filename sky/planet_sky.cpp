@@ -11,6 +11,7 @@
 #include "renderer/g_buffer.h"
 #include "renderer/render_view.h"
 #include "shaders/Include/binding_slots.h"
+#include "simulation/math_functions.h"
 
 #include <algorithm>
 #include <bit>
@@ -28,11 +29,6 @@ constexpr uint32_t sunTextureSize = 256;
 const float3 horizonColour{0.85f, 0.4f, 0.2f};
 const float3 zenithColour{1.0f, 0.8f, 0.5f};
 constexpr float horizonIntensity = 10.0f, zenithIntensity = 60.0f;
-
-float3 normalized(float3 v) {
-    const float length = std::sqrt(dot(v, v));
-    return length > 0.0f ? v * (1.0f / length) : float3{};
-}
 
 // R^T v for the upper 3 x 3 of R.
 float3 transposeRotate(const Matrix4x4& rotation, float3 v) {
@@ -64,15 +60,15 @@ float4 sunRadianceAtElevation(float e) {
 }
 
 Matrix4x4 sunWorldMatrix(float3 cameraPosition, float3 d) {
-    d = normalized(d);
+    d = normalize3(d);
     const float ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
     float3 reference{1.0f, 0.0f, 0.0f};
     if (ay <= ax && ay <= az)
         reference = {0.0f, 1.0f, 0.0f};
     else if (az <= ax && az <= ay)
         reference = {0.0f, 0.0f, 1.0f};
-    const float3 right = normalized(cross(d, reference));
-    const float3 up = normalized(cross(d, right));
+    const float3 right = normalize3(cross(d, reference));
+    const float3 up = normalize3(cross(d, right));
     const float3 position = cameraPosition + d * 150.0f;
     constexpr float scale = 3.0f;
     return {{{right.x * scale, up.x * scale, d.x * scale, position.x},
@@ -85,18 +81,6 @@ float2 projectToScreen(const Matrix4x4& m) {
     const float w = m.m[3][3];
     const float x = m.m[0][3] / w, y = m.m[1][3] / w;
     return {(x + 1.0f) * 0.5f, (1.0f - y) * 0.5f};
-}
-
-Matrix4x4 combine(const Matrix4x4& a, const Matrix4x4& b) {
-    Matrix4x4 result;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a.m[i][k] * b.m[k][j];
-            result.m[i][j] = sum;
-        }
-    return result;
 }
 
 PlanetSky::PlanetSky(GraphicsDevice& device, const FullScreenQuad& quad, uint32_t width,
@@ -139,7 +123,7 @@ PlanetSky::PlanetSky(GraphicsDevice& device, const FullScreenQuad& quad, uint32_
     sunLight.range = 650.0f;
     sunLight.lightType = LightType::Directional;
     sunLight.shadowMode = 1;
-    const float3 initial = normalized({1.01f, -1.0f, 0.0f});
+    const float3 initial = normalize3({1.01f, -1.0f, 0.0f});
     sunLight.direction = rotateByRows(atmosphere.constants.data.observerRotation, initial);
     rotateSun(0.0f, 0.0f, false);
 
@@ -194,10 +178,10 @@ void PlanetSky::rotateSun(float dt, float rate, bool reverse) {
     if (reverse)
         theta = -theta;
     const Matrix4x4& rotation = atmosphere.constants.data.observerRotation;
-    const float3 p = transposeRotate(rotation, normalized(sunLight.direction));
+    const float3 p = transposeRotate(rotation, normalize3(sunLight.direction));
     const float c = std::cos(theta), s = std::sin(theta);
     const float3 q{p.x * c - p.y * s, p.x * s + p.y * c, p.z};
-    sunLight.direction = normalized(rotateByRows(rotation, q));
+    sunLight.direction = normalize3(rotateByRows(rotation, q));
     sunLight.colour = sunRadianceAtElevation(-sunLight.direction.y);
 }
 
@@ -232,8 +216,8 @@ void PlanetSky::renderBackground(DeviceContext& context, EntityRecord&, const Re
     if (!view.camera || !view.gBuffer || !view.target)
         return;
     const bool probeFace = view.viewKind == RenderView::probeFaceView;
-    const Matrix4x4 sunMatrix = combine(view.camera->viewProjection,
-                                        sunWorldMatrix(view.camera->position, -sunDirection()));
+    const Matrix4x4 sunMatrix = multiply4x4(view.camera->viewProjection,
+                                            sunWorldMatrix(view.camera->position, -sunDirection()));
     if (!probeFace)
         drawSun(context, view, sunMatrix);
     drawAtmosphere(context, view, probeFace);
@@ -297,8 +281,8 @@ void PlanetSky::drawStreaks(DeviceContext& context, const RenderView& view,
     sunScreenPosition = projectToScreen(sunMatrix);
     if (!(dot(-sunDirection(), view.camera->look) > 0.0f))
         return;
-    const float offCentre = std::sqrt(std::pow(2.0f * sunScreenPosition.x - 1.0f, 2.0f) +
-                                      std::pow(2.0f * sunScreenPosition.y - 1.0f, 2.0f));
+    const float offCentre =
+        std::hypot(2.0f * sunScreenPosition.x - 1.0f, 2.0f * sunScreenPosition.y - 1.0f);
     const float visibility = std::clamp(2.1213202f - offCentre, 0.0f, 1.0f);
     {
         // The sky's pixels only: the quad on the far plane passes the depth test where nothing

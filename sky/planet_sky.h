@@ -44,8 +44,6 @@ float4 sunRadianceAtElevation(float elevation);
 Matrix4x4 sunWorldMatrix(float3 cameraPosition, float3 d);
 // Where the origin of M's space lands on the screen, in texture coordinates.
 float2 projectToScreen(const Matrix4x4& m);
-// a * b of engine matrices: b applies first.
-Matrix4x4 combine(const Matrix4x4& a, const Matrix4x4& b);
 
 class PlanetSky : public IRenderable {
 public:

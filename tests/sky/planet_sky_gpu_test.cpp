@@ -2,6 +2,7 @@
 // the colour of the sky, the light streaks, probe faces, the table cache and a table that cannot
 // be created.
 
+#include "simulation/math_functions.h"
 #include "sky/planet_sky.h"
 #include "sky/table_cache.h"
 
@@ -40,10 +41,6 @@ constexpr float degrees = std::numbers::pi_v<float> / 180.0f;
 
 float brightness(const Colour& c) {
     return c[0] + c[1] + c[2];
-}
-
-float3 normalized(float3 v) {
-    return v * (1.0f / length(v));
 }
 
 struct Pixel {
@@ -213,13 +210,13 @@ protected:
     // centre.
     void lookBesideTheSun() {
         const float3 sun = towardsSun();
-        look(normalized(sun + normalized(cross(sun, {0, 1, 0})) * 0.06f), 10 * degrees);
+        look(normalize3(sun + normalize3(cross(sun, {0, 1, 0})) * 0.06f), 10 * degrees);
     }
 
     // The pixel where the sun's billboard centre projects.
     Pixel sunPixel() const {
         const float2 uv = projectToScreen(
-            combine(camera.viewProjection, sunWorldMatrix(camera.position, towardsSun())));
+            multiply4x4(camera.viewProjection, sunWorldMatrix(camera.position, towardsSun())));
         return {int(uv.x * size), int(uv.y * size)};
     }
 

@@ -1,6 +1,7 @@
 // The sky's arithmetic on the CPU: the observer's rotation, the altitude layers of the scattering
 // tables, the sun's radiance by elevation, the sun's billboard and where it lands on the screen.
 
+#include "simulation/math_functions.h"
 #include "sky/atmospheric_scattering.h"
 #include "sky/planet_sky.h"
 
@@ -15,10 +16,6 @@
 
 namespace Vantor::Testing {
 namespace {
-
-float3 normalized(float3 v) {
-    return v * (1.0f / length(v));
-}
 
 float3 row(const Matrix4x4& m, int i) {
     return {m.m[i][0], m.m[i][1], m.m[i][2]};
@@ -79,7 +76,7 @@ TEST(ObserverRotation, TurnsYIntoTheNormalisedUpWithOrthonormalRows) {
     for (const float3 up : ups) {
         const std::string name = "up " + text(up);
         const Matrix4x4 rotation = rotationFromYTo(up);
-        expectNear(rotateByRows(rotation, {0, 1, 0}), normalized(up), 1e-5f, name);
+        expectNear(rotateByRows(rotation, {0, 1, 0}), normalize3(up), 1e-5f, name);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 EXPECT_NEAR(dot(row(rotation, i), row(rotation, j)), i == j ? 1.0f : 0.0f, 1e-5f)
@@ -87,7 +84,7 @@ TEST(ObserverRotation, TurnsYIntoTheNormalisedUpWithOrthonormalRows) {
         // A rotation, not a reflection: the rows form a right-handed basis.
         expectNear(cross(row(rotation, 0), row(rotation, 1)), row(rotation, 2), 1e-5f, name);
         // The turn is about the axis perpendicular to y and up, which stays where it is.
-        const float3 axis = normalized(cross({0, 1, 0}, up));
+        const float3 axis = normalize3(cross({0, 1, 0}, up));
         expectNear(rotateByRows(rotation, axis), axis, 1e-5f, name + ", axis");
         expectNear(row(rotation, 3), {}, 0.0f, name + ", bottom row");
         expectNear(column(rotation, 3), {}, 0.0f, name + ", translation");
@@ -171,7 +168,7 @@ TEST(SunBillboard, FacesTheCameraThreeUnitsWideAt150Units) {
     for (const Case& c : cases) {
         const std::string name = "camera " + text(c.camera) + ", d " + text(c.d);
         const Matrix4x4 world = sunWorldMatrix(c.camera, c.d);
-        const float3 d = normalized(c.d);
+        const float3 d = normalize3(c.d);
         const float3 right = column(world, 0), up = column(world, 1), forward = column(world, 2);
         for (const float3 axis : {right, up, forward})
             EXPECT_NEAR(length(axis), 3.0f, 1e-5f) << name;
@@ -227,20 +224,20 @@ TEST(SunScreenPosition, TheSunAheadOfACameraLandsAtTheCentreAndOnItsCorners) {
                           {{-1, 0, 1}, {0, 0.5f}}};
     for (const Case& c : cases) {
         const float2 uv = projectToScreen(
-            combine(camera.viewProjection, sunWorldMatrix(camera.position, c.towardsSun)));
+            multiply4x4(camera.viewProjection, sunWorldMatrix(camera.position, c.towardsSun)));
         EXPECT_NEAR(uv.x, c.expected.x, 1e-4f) << "towards " << text(c.towardsSun);
         EXPECT_NEAR(uv.y, c.expected.y, 1e-4f) << "towards " << text(c.towardsSun);
     }
 }
 
-TEST(SunScreenPosition, CombineAppliesTheRightMatrixFirst) {
+TEST(SunScreenPosition, TheSunMatrixProductAppliesTheRightMatrixFirst) {
     Matrix4x4 translate, scale;
     translate.m[0][3] = 1; // x + 1
     scale.m[0][0] = 2;     // x * 2
     // translate after scale: x -> 2x + 1; the origin goes to x = 1. The other order gives 2.
-    EXPECT_EQ(combine(translate, scale).m[0][3], 1.0f);
-    EXPECT_EQ(combine(scale, translate).m[0][3], 2.0f);
-    EXPECT_EQ(combine(scale, translate).m[0][0], 2.0f);
+    EXPECT_EQ(multiply4x4(translate, scale).m[0][3], 1.0f);
+    EXPECT_EQ(multiply4x4(scale, translate).m[0][3], 2.0f);
+    EXPECT_EQ(multiply4x4(scale, translate).m[0][0], 2.0f);
 }
 
 } // namespace
