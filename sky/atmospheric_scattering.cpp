@@ -266,58 +266,53 @@ uint32_t AtmosphericScattering::precomputeStepsLeft() const {
     return uint32_t(steps.size() - nextStep);
 }
 
-// Queues one draw into a 2D table.
-void AtmosphericScattering::queueFlat(const PassProgram& program, RenderTexture& target, bool clear,
-                                      std::vector<ID3D11ShaderResourceView*> inputs,
-                                      LayerConstants layer, const char* name) {
-    steps.push_back([this, &program, &target, clear, inputs = std::move(inputs), layer, name] {
+void AtmosphericScattering::queueDraw(Draw draw) {
+    steps.push_back([this, draw = std::move(draw)] {
         DeviceContext& context = device.context;
-        RenderPass pass(context,
-                        {.name = name,
-                         .targets = {target.renderTargetView.get()},
-                         .viewport = targetViewport(target.width, target.height),
-                         .clearColour = clear ? std::optional(transparentBlack) : std::nullopt});
-        pass.read(FIRST_INPUT_SLOT, inputs);
-        context.applyProgram(program);
+        RenderPass pass(
+            context, {.name = passName,
+                      .targets = {draw.targets[0], draw.targets[1]},
+                      .viewport = draw.viewport,
+                      .clearColour = draw.clear ? std::optional(transparentBlack) : std::nullopt});
+        pass.read(FIRST_INPUT_SLOT, draw.inputs);
+        context.applyProgram(*draw.program);
         context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, sampler);
         constants.updateForPixelShader(context, ATMOSPHERE_CONSTANTS_SLOT);
-        layerConstants.data = layer;
+        layerConstants.data = draw.layer;
         layerConstants.updateForPixelShader(context, LAYER_CONSTANTS_SLOT);
         quad.bindAndDraw(context);
     });
 }
 
-// Queues one draw per altitude layer into a 3D table; the single-scattering pass draws into
-// both Rayleigh and Mie temporaries at once.
+void AtmosphericScattering::queueFlat(const PassProgram& program, RenderTexture& target, bool clear,
+                                      std::vector<ID3D11ShaderResourceView*> inputs,
+                                      LayerConstants layer) {
+    queueDraw({&program,
+               {target.renderTargetView.get(), nullptr},
+               targetViewport(target.width, target.height),
+               clear,
+               std::move(inputs),
+               layer});
+}
+
 void AtmosphericScattering::queueLayered(const PassProgram& program, RenderTexture3D& target,
                                          bool clear, std::vector<ID3D11ShaderResourceView*> inputs,
-                                         float firstOrder, const char* name) {
-    for (uint32_t layer = 0; layer < resR; ++layer)
-        steps.push_back([this, &program, &target, clear, inputs, firstOrder, name, layer] {
-            DeviceContext& context = device.context;
-            const bool single = &program == &programs.singleInscatter;
-            const auto slice = [layer](RenderTexture3D& volume) {
-                return layer < volume.sliceRenderTargetViews.size()
-                           ? volume.sliceRenderTargetViews[layer].get()
-                           : nullptr;
-            };
-            RenderPass pass(
-                context, {.name = name,
-                          .targets = {slice(target), single ? slice(deltaSM) : nullptr},
-                          .viewport = targetViewport(resMuS * resNu, resMu),
-                          .clearColour = clear ? std::optional(transparentBlack) : std::nullopt});
-            pass.read(FIRST_INPUT_SLOT, inputs);
-            context.applyProgram(program);
-            context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, sampler);
-            constants.updateForPixelShader(context, ATMOSPHERE_CONSTANTS_SLOT);
-            const double r = layerRadius(layer, resR, constants.data.groundRadius,
-                                         constants.data.atmosphereRadius);
-            layerConstants.data = {
-                layerDistances(r, constants.data.groundRadius, constants.data.atmosphereRadius),
-                float(r), int32_t(layer), firstOrder, 0.0f};
-            layerConstants.updateForPixelShader(context, LAYER_CONSTANTS_SLOT);
-            quad.bindAndDraw(context);
-        });
+                                         float firstOrder, RenderTexture3D* second) {
+    const auto slice = [](const RenderTexture3D* volume, uint32_t layer) {
+        return volume && layer < volume->sliceRenderTargetViews.size()
+                   ? volume->sliceRenderTargetViews[layer].get()
+                   : nullptr;
+    };
+    const double ground = constants.data.groundRadius, top = constants.data.atmosphereRadius;
+    for (uint32_t layer = 0; layer < resR; ++layer) {
+        const double r = layerRadius(layer, resR, ground, top);
+        queueDraw({&program,
+                   {slice(&target, layer), slice(second, layer)},
+                   targetViewport(resMuS * resNu, resMu),
+                   clear,
+                   inputs,
+                   {layerDistances(r, ground, top), float(r), int32_t(layer), firstOrder, 0.0f}});
+    }
 }
 
 // Single scattering; the kept irradiance table starts at zero (it gathers only the multiple
@@ -329,23 +324,23 @@ void AtmosphericScattering::queueSteps() {
     ID3D11ShaderResourceView* SR = deltaSR.shaderResourceView.get();
     ID3D11ShaderResourceView* SM = deltaSM.shaderResourceView.get();
     ID3D11ShaderResourceView* J = deltaJ.shaderResourceView.get();
-    queueFlat(programs.transmittance, transmittance, true, {}, {}, passName);
-    queueFlat(programs.singleIrradiance, deltaE, true, {T}, {}, passName);
-    queueLayered(programs.singleInscatter, deltaSR, true, {T}, 0.0f, passName);
-    queueFlat(programs.copyIrradiance, irradiance, true, {E}, {}, passName);
-    queueLayered(programs.copySingleInscatter, inscatter, true, {SR, SM}, 0.0f, passName);
+    queueFlat(programs.transmittance, transmittance, true, {});
+    queueFlat(programs.singleIrradiance, deltaE, true, {T});
+    queueLayered(programs.singleInscatter, deltaSR, true, {T}, 0.0f, &deltaSM);
+    queueFlat(programs.copyIrradiance, irradiance, true, {E});
+    queueLayered(programs.copySingleInscatter, inscatter, true, {SR, SM}, 0.0f);
     for (int order = 2; order <= 4; ++order) {
         const float first = order == 2 ? 1.0f : 0.0f;
-        queueLayered(programs.multipleInscatterA, deltaJ, true, {T, E, SR, SM}, first, passName);
+        queueLayered(programs.multipleInscatterA, deltaJ, true, {T, E, SR, SM}, first);
         LayerConstants irradianceLayer{};
         irradianceLayer.firstOrder = first;
-        queueFlat(programs.multipleIrradiance, deltaE, false, {SR, SM}, irradianceLayer, passName);
-        queueLayered(programs.multipleInscatterB, deltaSR, false, {T, J}, first, passName);
+        queueFlat(programs.multipleIrradiance, deltaE, false, {SR, SM}, irradianceLayer);
+        queueLayered(programs.multipleInscatterB, deltaSR, false, {T, J}, first);
         LayerConstants addLayer{};
         addLayer.layer = 1;
         addLayer.copyFactor = 1.0f;
-        queueFlat(programs.addIrradiance, irradiance, false, {E}, addLayer, passName);
-        queueLayered(programs.addMultipleInscatter, inscatter, false, {SR}, 0.0f, passName);
+        queueFlat(programs.addIrradiance, irradiance, false, {E}, addLayer);
+        queueLayered(programs.addMultipleInscatter, inscatter, false, {SR}, 0.0f);
     }
 }
 

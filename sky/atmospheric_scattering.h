@@ -156,13 +156,24 @@ private:
     void createTables();
     void releaseTemporaries();
     void queueSteps();
+    // One draw of the precomputation: up to two targets (the single-scattering pass writes
+    // Rayleigh and Mie apart), their viewport, the inputs and the layer constants.
+    struct Draw {
+        const PassProgram* program = nullptr;
+        std::array<ID3D11RenderTargetView*, 2> targets{};
+        D3D11_VIEWPORT viewport{};
+        bool clear = false;
+        std::vector<ID3D11ShaderResourceView*> inputs;
+        LayerConstants layer;
+    };
+    void queueDraw(Draw draw);
+    // One draw into a 2D table.
+    void queueFlat(const PassProgram& program, RenderTexture& target, bool clear,
+                   std::vector<ID3D11ShaderResourceView*> inputs, LayerConstants layer = {});
+    // One draw per altitude layer into the layer's slice of `target` (and of `second`).
     void queueLayered(const PassProgram& program, RenderTexture3D& target, bool clear,
                       std::vector<ID3D11ShaderResourceView*> inputs, float firstOrder,
-                      const char* name);
-    void queueFlat(const PassProgram& program, RenderTexture& target, bool clear,
-                   std::vector<ID3D11ShaderResourceView*> inputs, LayerConstants layer,
-                   const char* name);
-    void drawLayer(uint32_t layer, const LayerConstants& values);
+                      RenderTexture3D* second = nullptr);
 
     GraphicsDevice& device;
     const FullScreenQuad& quad;
