@@ -15,6 +15,7 @@
 #include "support/device_application.h"
 #include "support/gpu_support.h"
 #include "support/no_content_scene.h"
+#include "support/render_read_back.h"
 
 #include <gtest/gtest.h>
 
@@ -188,19 +189,7 @@ protected:
     std::vector<Colour> render(uint32_t viewKind = RenderView::cameraView) {
         if (!renderer)
             renderer = std::make_unique<Renderer>(device(), application.settings);
-        RenderView view;
-        view.camera = &camera;
-        view.scene = &scene;
-        view.gBuffer = &renderer->gBuffer;
-        view.target = &renderer->lightPass.target0;
-        view.frameTime = 1.0f / 60.0f;
-        view.viewKind = viewKind;
-        renderer->renderView(view);
-        renderer->compositeTo(readTarget.renderTargetView.get());
-        ComPtr<ID3D11Resource> resource;
-        readTarget.renderTargetView->GetResource(resource.put());
-        return readFloatTexture(device().device.get(), device().context.immediateContext.get(),
-                                static_cast<ID3D11Texture2D*>(resource.get()));
+        return renderAndReadBack(device(), *renderer, camera, scene, readTarget, viewKind);
     }
 
     // G-buffer target 3 (velocity), copied into the float read target.

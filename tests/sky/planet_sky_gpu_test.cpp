@@ -16,6 +16,7 @@
 #include "support/device_application.h"
 #include "support/gpu_support.h"
 #include "support/no_content_scene.h"
+#include "support/render_read_back.h"
 
 #include <gtest/gtest.h>
 
@@ -227,19 +228,7 @@ protected:
     }
 
     Image renderImage(uint32_t viewKind = RenderView::cameraView) {
-        RenderView view;
-        view.camera = &camera;
-        view.scene = &scene;
-        view.gBuffer = &renderer->gBuffer;
-        view.target = &renderer->lightPass.target0;
-        view.frameTime = 1.0f / 60.0f;
-        view.viewKind = viewKind;
-        renderer->renderView(view);
-        renderer->compositeTo(readTarget.renderTargetView.get());
-        ComPtr<ID3D11Resource> resource;
-        readTarget.renderTargetView->GetResource(resource.put());
-        return readFloatTexture(device().device.get(), device().context.immediateContext.get(),
-                                static_cast<ID3D11Texture2D*>(resource.get()));
+        return renderAndReadBack(device(), *renderer, camera, scene, readTarget, viewKind);
     }
 
     static const Colour& at(const Image& image, Pixel p) {
