@@ -29,10 +29,9 @@ DemoScene1::DemoScene1(VantorDemoApplication& application)
     const uint8_t tuningCodes[DemoController::count] = {0x59, 0x4B, 0x4C, 0x4A, 0x52, 0x45, 0x51};
     for (uint32_t i = 0; i < DemoController::count; ++i)
         tuningController.keyCodes[i] = tuningCodes[i];
-    skyQuad = std::make_unique<FullScreenQuad>(application.device);
     sky = std::make_unique<PlanetSky>(
-        application.device, *skyQuad, application.device.clientWidth,
-        application.device.clientHeight,
+        application.device, *application.renderSystem->fullScreenQuad,
+        application.device.clientWidth, application.device.clientHeight,
         static_cast<uint32_t>(std::max(application.settings.environmentMapDimensions, 1)),
         defaultCacheFolder());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "assets/full_screen_quad.h"
 #include "assets/model.h"
 #include "cameras/first_person_camera.h"
 #include "demo/demo_controller.h"
@@ -66,7 +65,6 @@ public:
     Vantor::CollisionWorld collisionWorld;
     DemoController cameraController;
     DemoController tuningController;
-    std::unique_ptr<Vantor::FullScreenQuad> skyQuad;
     std::unique_ptr<Vantor::PlanetSky> sky;
     std::vector<std::unique_ptr<Vantor::BaseModel>> models;
     Vantor::MaterialPrograms materialPrograms;
