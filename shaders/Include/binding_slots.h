@@ -55,6 +55,9 @@
 #define AMBIENT_INPUT_SLOT 0
 #define OCCLUSION_SLOT (AMBIENT_INPUT_SLOT + 1)
 
+// The shadow map, cascade array or cube a shadowed light reads, through the shadow sampler.
+#define SHADOW_MAP_SLOT 6
+
 // A full-screen effect pass reads its inputs from this slot on, in the order the pass lists them.
 #define FIRST_INPUT_SLOT 0
 
