@@ -6,6 +6,7 @@
 #include "renderer/light_space.h"
 #include "renderer/render_view.h"
 #include "renderer/shadow_mapper.h"
+#include "scenes/bounds.h"
 #include "scenes/scene.h"
 #include "simulation/math_functions.h"
 
@@ -62,8 +63,12 @@ bool Cascades::hasMaps() const {
                        [](const auto& view) { return view != nullptr; });
 }
 
-Matrix4x4 cascadeProjection(const BaseCamera& camera, const Matrix4x4& cameraToLight, float nearZ,
-                            float farZ, float range, uint32_t mapSize, float& lightFar) {
+Matrix4x4 LightBox::projection() const {
+    return orthographicProjection(low.x, high.x, low.y, high.y, low.z, high.z);
+}
+
+LightBox cascadeBox(const BaseCamera& camera, const Matrix4x4& cameraToLight, float nearZ,
+                    float farZ, float range, uint32_t mapSize) {
     const float tangent = std::tan(camera.verticalFov * 0.5f);
     float3 low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                std::numeric_limits<float>::max()};
@@ -87,9 +92,8 @@ Matrix4x4 cascadeProjection(const BaseCamera& camera, const Matrix4x4& cameraToL
     const float half = fitted + texel;
     const float centreX = std::floor(0.5f * (low.x + high.x) / texel) * texel;
     const float centreY = std::floor(0.5f * (low.y + high.y) / texel) * texel;
-    lightFar = high.z;
-    return orthographicProjection(centreX - half, centreX + half, centreY - half, centreY + half,
-                                  low.z - 2.0f * range, high.z);
+    return {{centreX - half, centreY - half, low.z - 2.0f * range},
+            {centreX + half, centreY + half, high.z}};
 }
 
 void Cascades::render(DeviceContext& context, const LightComponent& light,
@@ -99,16 +103,19 @@ void Cascades::render(DeviceContext& context, const LightComponent& light,
     const Matrix4x4 lightView = lightLookTo(direction * (-2.0f * light.range), direction);
     const Matrix4x4 cameraToLight = multiply4x4(lightView, camera.inverseView);
     for (uint32_t i = 0; i < cascadeCount; ++i) {
-        const Matrix4x4 projection =
-            cascadeProjection(camera, cameraToLight, cascadeNear(i, camera.nearZ, camera.farZ),
-                              cascadeFar(i, camera.farZ), light.range, size, lightFarPlanes[i]);
-        const Matrix4x4 lightViewProjection = multiply4x4(projection, lightView);
+        const LightBox box =
+            cascadeBox(camera, cameraToLight, cascadeNear(i, camera.nearZ, camera.farZ),
+                       cascadeFar(i, camera.farZ), light.range, size);
+        lightFarPlanes[i] = box.high.z;
+        const Matrix4x4 lightViewProjection = multiply4x4(box.projection(), lightView);
+        // What lies outside the box is clipped away: leaving it out draws the same map.
+        casters.clear();
+        cullEntitiesInBox(lightView, box.low, box.high, view.scene->renderSet.members, casters);
         RenderPass pass(context, {.name = "shadow cascades",
                                   .depth = cascadeMaps.sliceDepthStencilViews[i].get(),
                                   .viewport = viewport,
                                   .clearDepth = 1.0f});
-        drawShadowQueue(context, view, view.scene->renderSet.members, shadowQueue,
-                        lightViewProjection);
+        drawShadowQueue(context, view, casters, shadowQueue, lightViewProjection);
         shadowMatrices[i] = multiply4x4(clipToTexture(), lightViewProjection);
     }
 }

@@ -13,6 +13,7 @@ namespace Vantor {
 
 class BaseCamera;
 class DeviceContext;
+struct EntityRecord;
 class GraphicsDevice;
 struct LightComponent;
 struct RenderView;
@@ -56,19 +57,26 @@ public:
     std::array<Matrix4x4, maxCascades> shadowMatrices{};
     std::array<float, maxCascades> lightFarPlanes{};
     RenderQueue shadowQueue;
+    // The casters inside the cascade being drawn.
+    std::vector<EntityRecord*> casters;
 
 private:
     // The filter sizes as last given, re-applied when the count changes.
     std::vector<uint32_t> requestedFilterSizes;
 };
 
-// The orthographic projection of one cascade in light space: the camera frustum slice between
-// `nearZ` and `farZ` is carried into light space by `cameraToLight`, and the projection covers
-// the square around its bounds, from 2 * `range` in front of them (for casters between the
-// light and the slice) to their back, which `lightFar` receives. The square's centre is
-// snapped to whole texels of a `mapSize` map, so that the shadow edges of still objects stay
-// put while the camera moves.
-Matrix4x4 cascadeProjection(const BaseCamera& camera, const Matrix4x4& cameraToLight, float nearZ,
-                            float farZ, float range, uint32_t mapSize, float& lightFar);
+// The box of light space one cascade's orthographic map covers: the camera frustum slice
+// between `nearZ` and `farZ`, carried into light space by `cameraToLight`, inside a square
+// around its bounds, from 2 * `range` in front of them (for casters between the light and the
+// slice) to their back. The square's centre is snapped to whole texels of a `mapSize` map, so
+// that the shadow edges of still objects stay put while the camera moves.
+struct LightBox {
+    float3 low;
+    float3 high;
+
+    Matrix4x4 projection() const;
+};
+LightBox cascadeBox(const BaseCamera& camera, const Matrix4x4& cameraToLight, float nearZ,
+                    float farZ, float range, uint32_t mapSize);
 
 } // namespace Vantor

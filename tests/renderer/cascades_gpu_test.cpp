@@ -88,9 +88,8 @@ TEST(CascadeProjection, CoversItsSliceOfTheCameraFrustumInASquare) {
     camera.update();
     const Matrix4x4 lightView = lightLookTo({0, 0, 0}, normalize3({1, -2, 0.5f}));
     const Matrix4x4 cameraToLight = multiply4x4(lightView, camera.inverseView);
-    float lightFar = 0.0f;
-    const Matrix4x4 projection =
-        cascadeProjection(camera, cameraToLight, 30.0f, 80.0f, 100.0f, 2048, lightFar);
+    const LightBox box = cascadeBox(camera, cameraToLight, 30.0f, 80.0f, 100.0f, 2048);
+    const Matrix4x4 projection = box.projection();
     const Matrix4x4 cameraToClip = multiply4x4(projection, cameraToLight);
     const float t = std::tan(0.4f);
     for (const float z : {30.0f, 80.0f}) {
