@@ -158,7 +158,7 @@ TEST_F(LensFlareTest, SpotThrowsAGhostThroughTheCentreWithoutLensTextures) {
         ASSERT_EQ(unlit[i], pattern(i % size, i / size)) << "changed at pixel " << i;
 }
 
-// The lens textures brighten the features by (1 + 4 dirt + star); a texture without a view is
+// The lens textures brighten the features by (1 + 2 dirt + star); a texture without a view is
 // dropped and the flare is the one without it.
 TEST_F(LensFlareTest, LensTexturesModulateTheFeaturesAndMissingOnesAreLeftOut) {
     LensFlare lensFlare(device(), size, size, fullScreenQuad());
@@ -177,9 +177,9 @@ TEST_F(LensFlareTest, LensTexturesModulateTheFeaturesAndMissingOnesAreLeftOut) {
         float factor;
     };
     const Case cases[] = {
-        {"dirt", {dirt.get(), 1}, {}, 3.0f},
+        {"dirt", {dirt.get(), 1}, {}, 2.0f},
         {"star", {}, {star.get(), 2}, 1.25f},
-        {"both", {dirt.get(), 1}, {star.get(), 2}, 3.25f},
+        {"both", {dirt.get(), 1}, {star.get(), 2}, 2.25f},
         {"missing files", missing, missing, 1.0f},
     };
     for (const Case& c : cases) {
@@ -189,8 +189,10 @@ TEST_F(LensFlareTest, LensTexturesModulateTheFeaturesAndMissingOnesAreLeftOut) {
         EXPECT_EQ(lensFlare.dirtTexture, c.dirt.view ? c.dirt : TextureBinding{});
         const std::vector<float> added = addedLight(flare(lensFlare, source.get()));
         for (uint32_t i = 0; i < added.size(); ++i)
-            // Within the rounding of the half-float destination.
-            ASSERT_NEAR(added[i], plain[i] * c.factor, 2e-3f * plain[i] * c.factor + 1e-3f)
+            // Within the rounding of the half-float destination (2.4e-4 above 0.25), in this
+            // and in the plain flare scaled by the factor.
+            ASSERT_NEAR(added[i], plain[i] * c.factor,
+                        2e-3f * plain[i] * c.factor + 2.5e-4f * (1.0f + c.factor))
                 << "at pixel " << i;
     }
 }

@@ -47,6 +47,10 @@ const DemoView views[] = {
     {"demo_sky", "0 move 25 -28\n", 4},
     // E held for seven frames turns the sun to 5 degrees over the horizon; level towards it.
     {"demo_sunset", "0 down E\n0 move 25 -15\n7 up E\n", 10},
+    // E held for five frames lowers the sun; turned so that it stands left of the centre over
+    // the arena wall: the flare's ghosts cross the centre towards the lower right through the
+    // lens dirt, and the sunlit top of the wall glows.
+    {"demo_glare", "0 down E\n0 move 31 -17\n5 up E\n", 8},
 };
 
 // Names the view in test listings instead of dumping its bytes.

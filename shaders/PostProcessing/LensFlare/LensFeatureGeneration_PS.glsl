@@ -45,7 +45,7 @@ void main() {
     for (int i = 0; i < ghostCount; ++i) {
         const vec2 ghost = mirrored + towardsCentre * float(i);
         if (onScreen(ghost))
-            features += dispersed(ghost, direction) * centreWeight(ghost, 10.0);
+            features += dispersed(ghost, direction) * centreWeight(ghost, 4.0);
     }
     const vec2 halo = mirrored + direction * haloWidth;
     if (onScreen(halo))
