@@ -1,9 +1,13 @@
 // Post effects from an 800 x 600 view target into an output target on the graphics driver. Tone
 // mapping: log luminance, mip reduction, adaptation and the filmic curve. FXAA: the luma pass and
 // the filter pass. Motion blur: the blur pass. Light streaks: the half-size radial blur and the
-// additive upsample.
+// additive upsample. Bloom: the half-size downsample, the quarter-size bright pass, four rounds
+// of separable blur and the additive composite. Lens flare: the quarter-size bright pass, the
+// ghosts and halo, two rounds of blur and the additive finalize.
 
+#include "effects/bloom.h"
 #include "effects/fxaa.h"
+#include "effects/lens_flare.h"
 #include "effects/light_streaks.h"
 #include "effects/motion_blur.h"
 #include "effects/tone_mapping.h"
@@ -103,5 +107,34 @@ void LightStreaks800x600(benchmark::State& state) {
     });
 }
 BENCHMARK(LightStreaks800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// An effect that adds light onto the image it is given, timed adding onto the output.
+template <class Effect> struct AddingOntoOutput {
+    void render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output) {
+        effect.render(context, input, output.renderTargetView.get());
+    }
+    Effect& effect;
+};
+
+// The view target is bright enough to pass both thresholds everywhere; the cost does not depend
+// on the image.
+void Bloom800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
+        Bloom bloom(device, width, height, quad);
+        AddingOntoOutput<Bloom> effect{bloom};
+        renderRepeatedly(state, device, effect, {4.0f, 2.0f, 0.5f, 1.0f});
+    });
+}
+BENCHMARK(Bloom800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void LensFlare800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
+        LensFlare lensFlare(device, width, height, quad);
+        lensFlare.setBrightPassThreshold(1.0f);
+        AddingOntoOutput<LensFlare> effect{lensFlare};
+        renderRepeatedly(state, device, effect, {4.0f, 2.0f, 0.5f, 1.0f});
+    });
+}
+BENCHMARK(LensFlare800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -60,6 +60,9 @@
 
 // A full-screen effect pass reads its inputs from this slot on, in the order the pass lists them.
 #define FIRST_INPUT_SLOT 0
+// The lens flare's finalize pass reads its blurred features there, then the two lens textures.
+#define LENS_DIRT_SLOT (FIRST_INPUT_SLOT + 1)
+#define LENS_STAR_SLOT (FIRST_INPUT_SLOT + 2)
 
 // The sky. The atmosphere's constants serve its precomputation and the sky pass; the layer
 // constants the passes that draw the inscattering table slice by slice; the sky constants the

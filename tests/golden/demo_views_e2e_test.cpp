@@ -65,6 +65,10 @@ const DemoView views[] = {
      "0 down E\n0 move 0 -15\n0 down W\n24 up E\n30 up W\n30 down A\n54 up A\n"
      "54 move 0 25\n55 down W\n60 up W\n",
      64},
+    // E held for five frames lowers the sun; turned so that it stands left of the centre over
+    // the arena wall: the flare's ghosts cross the centre towards the lower right through the
+    // lens dirt, and the sunlit top of the wall glows.
+    {"demo_glare", "0 down E\n0 move 31 -17\n5 up E\n", 8},
 };
 
 // Names the view in test listings instead of dumping its bytes.

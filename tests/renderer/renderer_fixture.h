@@ -150,6 +150,9 @@ protected:
         // so it must leave every pixel as it is, first frame included.
         application.settings.enableToneMapping = false;
         application.settings.enableAntialiasing = false;
+        // Glare adds light around bright pixels.
+        application.settings.enableBloom = false;
+        application.settings.enableLensFlare = false;
         programs = std::make_unique<MaterialPrograms>(device());
         white = texture(device(), 1, {0xFFFFFFFF});
         camera.setProjection(float(M_PI) / 4, float(size), float(size), 0.1f, 100.0f);
