@@ -39,7 +39,7 @@ FXAA::FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullSc
 
 void FXAA::resize(uint32_t width, uint32_t height) {
     lumaTarget = RenderTexture();
-    lumaTarget = RenderTexture(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    lumaTarget = RenderTexture(device, width, height, DXGI_FORMAT_R16_FLOAT);
     viewport = targetViewport(width, height);
 }
 
@@ -58,7 +58,7 @@ bool FXAA::render(DeviceContext& context, ID3D11ShaderResourceView* input, Rende
     bindConstants(context);
     quad.bind(context);
     storeLuminance(context, input);
-    filterInto(context, output);
+    filterInto(context, input, output);
     return true;
 }
 
@@ -67,20 +67,19 @@ void FXAA::bindConstants(DeviceContext& context) {
 }
 
 void FXAA::storeLuminance(DeviceContext& context, ID3D11ShaderResourceView* input) {
-    drawFullScreen(context, quad,
-                   {.name = "fxaa",
-                    .targets = {lumaTarget.renderTargetView.get()},
-                    .viewport = viewport,
-                    .clearColour = transparentBlack},
-                   {input}, luminanceProgram);
+    drawFullScreen(
+        context, quad,
+        {.name = "fxaa", .targets = {lumaTarget.renderTargetView.get()}, .viewport = viewport},
+        {input}, luminanceProgram);
 }
 
-void FXAA::filterInto(DeviceContext& context, RenderTexture& output) {
+void FXAA::filterInto(DeviceContext& context, ID3D11ShaderResourceView* input,
+                      RenderTexture& output) {
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, sampler);
     drawFullScreen(
         context, quad,
         {.name = "fxaa", .targets = {output.renderTargetView.get()}, .viewport = viewport},
-        {lumaTarget.shaderResourceView.get()}, filterProgram);
+        {input, lumaTarget.shaderResourceView.get()}, filterProgram);
 }
 
 } // namespace Vantor

@@ -30,9 +30,10 @@ static_assert(offsetof(FXAAConstants, qualityEdgeThreshold) == 4);
 static_assert(offsetof(FXAAConstants, qualityEdgeThresholdMin) == 8);
 static_assert(offsetof(FXAAConstants, zero) == 12);
 
-// Fast approximate antialiasing of a tone-mapped image: one pass stores the colour with its
-// perceptual luminance in alpha in an intermediate, a second finds the edges in that luminance
-// and blends each edge pixel with its neighbour across the edge, into an output target.
+// Fast approximate antialiasing of a tone-mapped image: one pass stores the perceptual
+// luminance in a single-channel half-float intermediate, a second finds the edges in it and blends
+// each edge pixel of the image with its neighbour across the edge, into an output target. The
+// edge search reads one channel per sample instead of a whole colour.
 class FXAA {
 public:
     FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad);
@@ -56,7 +57,8 @@ public:
 private:
     void bindConstants(DeviceContext& context);
     void storeLuminance(DeviceContext& context, ID3D11ShaderResourceView* input);
-    void filterInto(DeviceContext& context, RenderTexture& output);
+    void filterInto(DeviceContext& context, ID3D11ShaderResourceView* input,
+                    RenderTexture& output);
 
     const FullScreenQuad& quad;
     GraphicsDevice& device;

@@ -138,14 +138,15 @@ TEST_F(FXAATest, ChainWithAntialiasingOnRunsItAfterToneMapping) {
     // Tone mapping wrote the chain's first target, FXAA the second.
     EXPECT_EQ(&written, &chain.effectTargets[1]);
 
-    // The luma target holds the tone-mapped image, and the staircase in it was smoothed.
+    // The luma target holds the tone-mapped image's perceptual luminance (as a half float), and
+    // the staircase in the image was smoothed.
     const std::vector<Colour> toneMapped = read(chain.effectTargets[0]);
     const std::vector<Colour> luma = read(chain.antialiasing->lumaTarget);
     const std::vector<Colour> result = read(written);
     for (size_t i = 0; i < luma.size(); ++i) {
-        for (int channel = 0; channel < 3; ++channel)
-            ASSERT_EQ(luma[i][channel], toneMapped[i][channel]) << "pixel " << i;
-        ASSERT_LE(luma[i][3], 1.0f);
+        const Colour& c = toneMapped[i];
+        const float expected = std::sqrt(0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]);
+        ASSERT_NEAR(luma[i][0], expected, 1e-3f) << "pixel " << i;
         ASSERT_EQ(result[i][3], 1.0f);
     }
     const uint32_t middle = (size / 2) * size + size / 2;

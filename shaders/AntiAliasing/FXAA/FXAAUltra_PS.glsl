@@ -2,7 +2,7 @@
 #extension GL_GOOGLE_include_directive : require
 #include "binding_model.glsl"
 
-// Approximate antialiasing from the luma in alpha of slot 0. A pixel whose local contrast is
+// Approximate antialiasing of the image in slot 0 from its luma in slot 1. A pixel whose local contrast is
 // below the thresholds keeps its colour. Otherwise the edge through it is classed horizontal or
 // vertical, searched along in both directions until its luma changes, and the pixel is blended
 // towards its neighbour across the edge by how close it sits to the nearer end of the edge: a
@@ -16,7 +16,8 @@ layout(std140, binding = CONSTANT_BUFFER(EFFECT_CONSTANTS_SLOT)) uniform FXAACon
 };
 
 // Read through sampler slot 0 (bilinear): a sample between two rows is their average.
-layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler2D colourAndLuma;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler2D image;
+layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT + 1)) uniform sampler2D lumaImage;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 
@@ -31,14 +32,13 @@ vec2 texelSize;
 
 // Row 0 is the top row; texels outside the image repeat the border.
 float lumaAt(ivec2 texel) {
-    return texelFetch(colourAndLuma, clamp(texel, ivec2(0), lumaSize - 1), 0).a;
+    return texelFetch(lumaImage, clamp(texel, ivec2(0), lumaSize - 1), 0).r;
 }
 
 // The sampler wraps; keeping coordinates half a texel inside the image makes the border repeat
 // instead of blending in the opposite side of the screen.
-vec4 sampleAt(vec2 uv) {
-    return textureLod(colourAndLuma, clamp(uv, 0.5 * texelSize, 1.0 - 0.5 * texelSize), 0.0);
-}
+vec2 inside(vec2 uv) { return clamp(uv, 0.5 * texelSize, 1.0 - 0.5 * texelSize); }
+float lumaSample(vec2 uv) { return textureLod(lumaImage, inside(uv), 0.0).r; }
 
 // How far to move the pixel towards its neighbour across the edge, in pixels (0 to 0.5), from the
 // search along the edge that starts halfway between the two.
@@ -50,12 +50,12 @@ float edgeBlend(vec2 edgeUv, vec2 alongStep, bool horizontal, float centreLuma, 
     for (int i = 0; i < searchStepCount && !(negativeDone && positiveDone); ++i) {
         if (!negativeDone) {
             negativeUv -= alongStep * searchSteps[i];
-            negativeDelta = sampleAt(negativeUv).a - edgeLuma;
+            negativeDelta = lumaSample(negativeUv) - edgeLuma;
             negativeDone = abs(negativeDelta) >= endThreshold;
         }
         if (!positiveDone) {
             positiveUv += alongStep * searchSteps[i];
-            positiveDelta = sampleAt(positiveUv).a - edgeLuma;
+            positiveDelta = lumaSample(positiveUv) - edgeLuma;
             positiveDone = abs(positiveDelta) >= endThreshold;
         }
     }
@@ -78,11 +78,10 @@ float subpixelBlend(float centre, float range, float sides, float corners) {
 }
 
 void main() {
-    lumaSize = textureSize(colourAndLuma, 0);
+    lumaSize = textureSize(lumaImage, 0);
     texelSize = 1.0 / vec2(lumaSize);
     const ivec2 pixel = ivec2(gl_FragCoord.xy);
-    const vec4 centre = texelFetch(colourAndLuma, pixel, 0);
-    const float m = centre.a;
+    const float m = texelFetch(lumaImage, pixel, 0).r;
     const float n = lumaAt(pixel + ivec2(0, -1));
     const float s = lumaAt(pixel + ivec2(0, 1));
     const float w = lumaAt(pixel + ivec2(-1, 0));
@@ -91,7 +90,7 @@ void main() {
     const float lumaMin = min(min(min(n, s), min(w, e)), m);
     const float range = lumaMax - lumaMin;
     if (!(range >= max(qualityEdgeThresholdMin, lumaMax * qualityEdgeThreshold))) {
-        colour = vec4(centre.rgb, 1.0);
+        colour = vec4(texelFetch(image, pixel, 0).rgb, 1.0);
         return;
     }
 
@@ -123,5 +122,5 @@ void main() {
                                       edgeLuma, 0.25 * gradient);
     const float subpixel = subpixelBlend(m, range, n + s + w + e, nw + ne + sw + se);
     const float blend = max(alongEdge, subpixel);
-    colour = vec4(sampleAt(texCoord + blend * acrossStep).rgb, 1.0);
+    colour = vec4(textureLod(image, inside(texCoord + blend * acrossStep), 0.0).rgb, 1.0);
 }
