@@ -9,6 +9,20 @@
 namespace Vantor::Platform::Gpu {
 namespace {
 
+// The sampler reads only the texture's texels: no depth comparison and no border colour, which
+// a single-texel texture's nearest-texel read would not reproduce.
+bool readsTexelsOnly(const SamplerState* sampler) {
+    if (!sampler)
+        return true;
+    const D3D11_SAMPLER_DESC& desc = sampler->desc;
+    const bool comparison = (desc.Filter & 0x80) != 0;
+    const auto border = [](D3D11_TEXTURE_ADDRESS_MODE mode) {
+        return mode == D3D11_TEXTURE_ADDRESS_BORDER;
+    };
+    return !comparison && !border(desc.AddressU) && !border(desc.AddressV) &&
+           !border(desc.AddressW);
+}
+
 GLenum glBlendFactorOf(D3D11_BLEND blend) {
     switch (blend) {
     case D3D11_BLEND_ZERO:
@@ -750,7 +764,7 @@ void ImmediateContext::applyTextureUnits(StageBindings& stage) {
         if (viewChanged || (stage.dirtySamplers & (1u << use.samplerSlot))) {
             const SamplerState* sampler = stage.samplers[use.samplerSlot].get();
             GLuint name = sampler ? sampler->name : defaultSampler;
-            if (view && view->integer)
+            if (view && (view->integer || (view->singleTexel && readsTexelsOnly(sampler))))
                 name = unfilteredSampler;
             gl(glBindSampler, use.unit, name);
         }

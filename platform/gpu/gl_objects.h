@@ -209,6 +209,9 @@ public:
     GLenum target = GL_TEXTURE_2D;
     // Integer contents (stencil included) are complete in OpenGL only without filtering.
     bool integer = false;
+    // A 2D texture of one texel and one mip: every filter reads that texel wherever it samples
+    // (a border colour aside), so the cheapest one serves.
+    bool singleTexel = false;
 };
 
 class BlendState final : public ID3D11BlendState, public DeviceObject {

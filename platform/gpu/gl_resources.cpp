@@ -976,6 +976,8 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource,
     created->storage = storage;
     created->target = range.target;
     created->integer = format->has(CapInteger);
+    created->singleTexel = range.target == GL_TEXTURE_2D && storage->width == 1 &&
+                           storage->height == 1 && storage->mipLevels == 1;
     const GLenum internalFormat = viewInternalFormat(*storage, *format);
     const bool stencilView = format->has(CapStencilView);
     if (coversWholeTexture(*storage, range) && internalFormat == storage->internalFormat &&

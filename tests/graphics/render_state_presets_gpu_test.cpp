@@ -359,6 +359,38 @@ TEST_F(SamplerPresetTest, AddressModesAndBorderColours) {
         expectColour(sampleAtCoordinates(*c.preset, c.u, c.v), c.expected, c.name);
 }
 
+// A texture of one texel reads as that texel through any filter and wrapping address mode, and
+// as the border colour outside the texture through a border mode.
+TEST_F(SamplerPresetTest, SingleTexelTextureReadsItsTexelOrTheBorder) {
+    const float teal[4] = {0, 0.5f, 0.5f, 1};
+    D3D11_TEXTURE2D_DESC desc;
+    desc.Width = desc.Height = 1;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    const D3D11_SUBRESOURCE_DATA data{teal, 16, 0};
+    const auto texel = device.createShaderResourceView(device.createTexture2D(desc, &data).get(),
+                                                       nullptr);
+    const Colour expected{0, 0.5f, 0.5f, 1};
+    struct Case {
+        const char* name;
+        const D3D11_SAMPLER_DESC* preset;
+        float u, v;
+        Colour expected;
+    };
+    const Case cases[] = {
+        {"Anisotropic16Wrap", &Presets::Anisotropic16Wrap, 3.7f, -0.4f, expected},
+        {"BilinearWrap", &Presets::BilinearWrap, 0.5f, 0.5f, expected},
+        {"BilinearBorderWhite inside", &Presets::BilinearBorderWhite, 0.5f, 0.5f, expected},
+        {"BilinearBorderWhite outside", &Presets::BilinearBorderWhite, 2.0f, 2.0f, {1, 1, 1, 1}},
+        {"PointBorder outside", &Presets::PointBorder, 2.0f, 0.5f, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        expectColour(sample(*c.preset, sampleAt, {0, 0, c.u, c.v}, texel.get()), c.expected,
+                     c.name);
+}
+
 TEST_F(SamplerPresetTest, MipFilteringPicksOrBlendsLevels) {
     // At level 0.25 a mip-point filter stays on level 0; trilinear takes a quarter of level 1.
     const Colour atLevel = sample(Presets::BilinearClamp, sampleLod, {0.25f, 0.25f, 0.25f, 0});
