@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace Vantor {
 
 class GBuffer;
 class GraphicsDevice;
+class SeparableSSS;
+class SSAO;
 struct EntityRecord;
 struct FullScreenQuad;
 struct RenderView;
@@ -25,6 +28,8 @@ enum class ReflectionMode : uint32_t { None = 0, HierarchicalDepth = 1, ConeTrac
 // Lights the G-buffer: every visible light adds its diffuse and specular terms into target1
 // and target2 with a full-screen pass; the combine pass adds both into target0, the view's
 // light-accumulation target, and the ambient pass adds the ambient term read from target3.
+// Subsurface scattering blurs the diffuse term of marked materials before the combine; ambient
+// occlusion darkens the ambient term.
 class LightPass {
 public:
     enum Program : uint32_t {
@@ -46,10 +51,15 @@ public:
     LightPass(GraphicsDevice& device, const Settings& settings, uint32_t width, uint32_t height,
               const FullScreenQuad& quad);
 
+    LightPass(const LightPass&) = delete;
+    LightPass& operator=(const LightPass&) = delete;
+    ~LightPass();
+
     void render(const RenderView& view, GBuffer& gBuffer);
     void resize(uint32_t width, uint32_t height);
 
-    void setSubsurfaceScattering(bool on) { subsurfaceScatteringEnabled = on; }
+    // Create or destroy the effect; the second also re-chooses the ambient program.
+    void setSubsurfaceScattering(bool on);
     void setAmbientOcclusion(bool on);
     void setReflectionMode(uint32_t mode);
     ReflectionMode reflectionMode() const { return reflections; }
@@ -101,6 +111,9 @@ public:
     bool cascadedShadowMapsEnabled = false;
     bool pointLightShadowsEnabled = false;
     ReflectionMode reflections = ReflectionMode::None;
+    // Present while their switch is on.
+    std::unique_ptr<SeparableSSS> subsurfaceScattering;
+    std::unique_ptr<SSAO> ambientOcclusion;
 
 private:
     void buildPrograms();
@@ -109,11 +122,15 @@ private:
     RenderPassSetup lightTermsPass(std::string_view name, bool clear);
     void drawLight(DeviceContext& context, const LightComponent& light, const Matrix4x4& view);
     void combine(DeviceContext& context);
-    void addAmbient(DeviceContext& context);
+    void addAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion);
+    void scatterSubsurface(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer);
+    // The blurred occlusion for the ambient pass, or the white stand-in when it cannot be
+    // computed.
+    ID3D11ShaderResourceView* computeOcclusion(DeviceContext& context, const GBuffer& gBuffer);
 
     const FullScreenQuad& quad;
     // The texture cache's white texture: stands in for the occlusion result (no occlusion)
-    // until ambient occlusion is computed.
+    // when ambient occlusion cannot be computed.
     ID3D11ShaderResourceView* noOcclusion;
 };
 
