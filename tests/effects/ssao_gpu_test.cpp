@@ -8,6 +8,7 @@
 #include "graphics/pass_profiler.h"
 #include "support/render_read_back.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -57,13 +58,22 @@ protected:
 
     static float dot(float3 a, float3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-    // The occlusion of a G-buffer showing `planes`, one value a pixel.
-    std::vector<float> occlusionOf(SSAO& ssao, const std::vector<Plane>& planes) {
+    // The occlusion of a G-buffer showing `planes`, one value a pixel; `bumped` tilts the
+    // normals the G-buffer holds, as a normal map does.
+    std::vector<float> occlusionOf(SSAO& ssao, const std::vector<Plane>& planes,
+                                   bool bumped = false) {
         const auto normals = image(size, size, [&](uint32_t x, uint32_t y) -> Colour {
             const std::optional<Hit> hit = hitAt(planes, x, y);
             if (!hit)
                 return {0, 0, 0, 0};
-            const float2 e = encodeOctahedral(hit->normal);
+            float3 n = hit->normal;
+            if (bumped) {
+                // Rows of bumps tilted half a radian up and down.
+                const float tilt = (y / 2) % 2 ? 0.5f : -0.5f;
+                n = {n.x, n.y * std::cos(tilt) - n.z * std::sin(tilt),
+                     n.y * std::sin(tilt) + n.z * std::cos(tilt)};
+            }
+            const float2 e = encodeOctahedral(n);
             return {e.x, e.y, 0.5f, 0.0f};
         });
         const auto depths = depthImage([&](uint32_t x, uint32_t y) {
@@ -106,10 +116,13 @@ TEST_F(SSAOTest, CornersDarkenAndOpenSurfacesStayAtOne) {
         for (uint32_t x = 0; x < size; ++x)
             ASSERT_GT(corner[y * size + x], 0.95f) << "away from the edge at " << x << ", " << y;
 
-    const std::vector<float> open = occlusionOf(ssao, {floor});
-    for (uint32_t y = 0; y < size; ++y)
-        for (uint32_t x = 0; x < size; ++x)
-            ASSERT_NEAR(open[y * size + x], 1.0f, 0.05f) << "flat floor at " << x << ", " << y;
+    for (const bool bumped : {false, true}) {
+        SCOPED_TRACE(bumped ? "normal-mapped floor" : "flat floor");
+        const std::vector<float> open = occlusionOf(ssao, {floor}, bumped);
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x)
+                ASSERT_NEAR(open[y * size + x], 1.0f, 0.05f) << "open at " << x << ", " << y;
+    }
 
     const std::vector<float> sky = occlusionOf(ssao, {});
     for (float value : sky)

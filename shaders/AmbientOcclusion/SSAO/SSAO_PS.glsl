@@ -42,6 +42,38 @@ vec3 randomVector() {
     return len > 1e-4 ? v / len : vec3(0.0, 0.0, 1.0);
 }
 
+// The view-space point of the depth buffer at `at`, on the eye ray through it.
+vec3 viewPointAt(vec2 at) {
+    float z = linearDepth(textureLod(depths, at, 0.0).r);
+    vec2 ndc = vec2(at.x * 2.0 - 1.0, 1.0 - at.y * 2.0);
+    vec4 farPoint = view.inverseProjection * vec4(ndc, 1.0, 1.0);
+    return farPoint.xyz / farPoint.z * z;
+}
+
+// The nearer of the two differences: across an edge, the side on this pixel's surface.
+vec3 tangentAlong(vec3 p, vec3 before, vec3 after) {
+    vec3 forward = after - p;
+    vec3 backward = p - before;
+    return abs(forward.z) < abs(backward.z) ? forward : backward;
+}
+
+// The surface's own orientation from the depths around the pixel. Occlusion is a matter of the
+// geometry: a normal-mapped bump must not make the flat surface around it occlude it.
+vec3 geometricNormal(vec3 p, vec3 shadingNormal) {
+    vec2 texel = 1.0 / vec2(textureSize(depths, 0));
+    vec3 dx = tangentAlong(p, viewPointAt(texCoord - vec2(texel.x, 0.0)),
+                           viewPointAt(texCoord + vec2(texel.x, 0.0)));
+    vec3 dy = tangentAlong(p, viewPointAt(texCoord - vec2(0.0, texel.y)),
+                           viewPointAt(texCoord + vec2(0.0, texel.y)));
+    vec3 n = cross(dx, dy);
+    float len = length(n);
+    if (len < 1e-12)
+        return shadingNormal;
+    n /= len;
+    // Towards the camera.
+    return dot(n, p) > 0.0 ? -n : n;
+}
+
 void main() {
     float depth = textureLod(depths, texCoord, 0.0).r;
     if (depth >= 1.0) {
@@ -49,7 +81,7 @@ void main() {
         return;
     }
     vec3 p = viewPositionFromDepth(viewRay, depth);
-    vec3 n = decodeNormal(textureLod(normals, texCoord, 0.0).xy);
+    vec3 n = geometricNormal(p, decodeNormal(textureLod(normals, texCoord, 0.0).xy));
     vec3 reflector = randomVector();
     float occlusion = 0.0;
     for (int i = 0; i < 14; ++i) {
