@@ -1,11 +1,15 @@
 // One direction of the occlusion blur: define BLUR_DIRECTION (vec2(1, 0) or vec2(0, 1)) before
-// including. A seven-tap blur that leaves out neighbours of another surface (a normal turned away
-// or a depth too far off), so occlusion does not bleed across edges.
+// including. A nine-tap Gaussian that leaves out neighbours of another surface, so occlusion does
+// not bleed across edges. A neighbour belongs to this pixel's surface when its depth lies near
+// the plane through the pixel, extrapolated along the blur from the gentler one-sided slope of
+// the depth buffer to the inner taps (its values vary linearly across a plane on screen): slanted surfaces keep their
+// taps, creases and silhouettes stop the blur. Each side reads two pairs of taps with one
+// filtered read each, between the pair's texels at the ratio of their weights; the blur runs
+// sixteen times a frame at full size.
 #ifndef VANTOR_BILATERAL_BLUR_GLSL
 #define VANTOR_BILATERAL_BLUR_GLSL
 
 #include "binding_model.glsl"
-#include "gbuffer_encoding.glsl"
 #include "view_constants.glsl"
 
 layout(std140, binding = CONSTANT_BUFFER(EFFECT_CONSTANTS_SLOT)) uniform BlurConstants {
@@ -14,42 +18,67 @@ layout(std140, binding = CONSTANT_BUFFER(EFFECT_CONSTANTS_SLOT)) uniform BlurCon
 }
 blur;
 
-layout(binding = TEXTURE_UNIT(SSAO_NORMAL_SLOT)) uniform sampler2D normals;
 layout(binding = TEXTURE_UNIT(SSAO_DEPTH_SLOT)) uniform sampler2D depths;
 layout(binding = TEXTURE_UNIT(SSAO_BLUR_INPUT_SLOT)) uniform sampler2D occlusionInput;
 
+layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = 0) out vec4 occlusionOut;
 
-const int blurRadius = 3;
-const float weights[2 * blurRadius + 1] = float[](0.08, 0.12, 0.16, 0.28, 0.16, 0.12, 0.08);
-// Neighbours whose normal deviates more than this cosine, or whose depth differs by more than
-// this share of the pixel's, belong to another surface.
-const float sameNormal = 0.8;
-const float sameDepth = 0.1;
+// Gaussian weights (sigma 2 texels) of the centre and of taps 1 to 4 on each side.
+const float centreWeight = 0.2;
+const float weight1 = 0.176, weight2 = 0.121, weight3 = 0.065, weight4 = 0.027;
+const float innerWeight = weight1 + weight2;
+const float outerWeight = weight3 + weight4;
+const float innerOffset = 1.0 + weight2 / innerWeight;
+const float outerOffset = 3.0 + weight4 / outerWeight;
+// How far (a share of the pixel's view depth, per texel) a tap may stray from the plane.
+const float sameSurface = 0.02;
+
+struct Blur {
+    vec2 step;
+    float centreDepth;
+    float depthSlope;
+    float centreViewDepth;
+    float sum;
+    float total;
+};
+
+void addTaps(inout Blur b, float offset, float weight, float depth) {
+    float expected = b.centreDepth + offset * b.depthSlope;
+    if (abs(linearDepth(depth) - linearDepth(expected)) >
+        sameSurface * abs(offset) * b.centreViewDepth)
+        return;
+    b.sum += weight * textureLod(occlusionInput, texCoord + offset * b.step, 0.0).r;
+    b.total += weight;
+}
+
+float depthAt(Blur b, float offset) {
+    return textureLod(depths, texCoord + offset * b.step, 0.0).r;
+}
 
 void main() {
-    // The taps lie on texel centres: read them unfiltered, clamped to the target.
-    ivec2 pixel = ivec2(gl_FragCoord.xy);
-    ivec2 last = textureSize(occlusionInput, 0) - 1;
-    ivec2 step = ivec2(BLUR_DIRECTION);
-    vec3 centreNormal = decodeNormal(texelFetch(normals, pixel, 0).xy);
-    float centreDepth = linearDepth(texelFetch(depths, pixel, 0).r);
-    float sum = weights[blurRadius] * texelFetch(occlusionInput, pixel, 0).r;
-    float total = weights[blurRadius];
-    for (int i = -blurRadius; i <= blurRadius; ++i) {
-        if (i == 0)
-            continue;
-        ivec2 at = clamp(pixel + i * step, ivec2(0), last);
-        vec3 normal = decodeNormal(texelFetch(normals, at, 0).xy);
-        float depth = linearDepth(texelFetch(depths, at, 0).r);
-        if (dot(normal, centreNormal) < sameNormal ||
-            abs(depth - centreDepth) > sameDepth * centreDepth)
-            continue;
-        float weight = weights[i + blurRadius];
-        sum += weight * texelFetch(occlusionInput, at, 0).r;
-        total += weight;
+    Blur b;
+    b.step = BLUR_DIRECTION * blur.texelSize;
+    b.centreDepth = textureLod(depths, texCoord, 0.0).r;
+    float centre = textureLod(occlusionInput, texCoord, 0.0).r;
+    if (b.centreDepth >= 1.0) {
+        occlusionOut = vec4(centre);
+        return;
     }
-    occlusionOut = vec4(sum / total);
+    // The slope from the inner taps, the side that agrees less being across an edge.
+    float innerBefore = depthAt(b, -innerOffset);
+    float innerAfter = depthAt(b, innerOffset);
+    float slopeBefore = b.centreDepth - innerBefore;
+    float slopeAfter = innerAfter - b.centreDepth;
+    b.depthSlope = (abs(slopeBefore) < abs(slopeAfter) ? slopeBefore : slopeAfter) / innerOffset;
+    b.centreViewDepth = linearDepth(b.centreDepth);
+    b.sum = centreWeight * centre;
+    b.total = centreWeight;
+    addTaps(b, -outerOffset, outerWeight, depthAt(b, -outerOffset));
+    addTaps(b, -innerOffset, innerWeight, innerBefore);
+    addTaps(b, innerOffset, innerWeight, innerAfter);
+    addTaps(b, outerOffset, outerWeight, depthAt(b, outerOffset));
+    occlusionOut = vec4(b.sum / b.total);
 }
 
 #endif
