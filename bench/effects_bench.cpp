@@ -1,11 +1,16 @@
 // Post effects from an 800 x 600 view target into an output target on the graphics driver. Tone
 // mapping: log luminance, mip reduction, adaptation and the filmic curve. FXAA: the luma pass and
 // the filter pass. Motion blur: the blur pass. Light streaks: the half-size radial blur and the
-// additive upsample. Ambient occlusion: the half-size occlusion pass, the upsample and eight
-// bilateral rounds. Subsurface scattering: the marking pass and both blur passes.
+// additive upsample. Bloom: the half-size downsample, the quarter-size bright pass, four rounds
+// of separable blur and the additive composite. Lens flare: the quarter-size bright pass, the
+// ghosts and halo, two rounds of blur and the additive finalize. Ambient occlusion: the half-size
+// occlusion pass, the upsample and eight bilateral rounds. Subsurface scattering: the marking
+// pass and both blur passes.
 
 #include "cameras/base_camera.h"
+#include "effects/bloom.h"
 #include "effects/fxaa.h"
+#include "effects/lens_flare.h"
 #include "effects/light_streaks.h"
 #include "effects/motion_blur.h"
 #include "effects/separable_sss.h"
@@ -107,6 +112,35 @@ void LightStreaks800x600(benchmark::State& state) {
     });
 }
 BENCHMARK(LightStreaks800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// An effect that adds light onto the image it is given, timed adding onto the output.
+template <class Effect> struct AddingOntoOutput {
+    void render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output) {
+        effect.render(context, input, output.renderTargetView.get());
+    }
+    Effect& effect;
+};
+
+// The view target is bright enough to pass both thresholds everywhere; the cost does not depend
+// on the image.
+void Bloom800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
+        Bloom bloom(device, width, height, quad);
+        AddingOntoOutput<Bloom> effect{bloom};
+        renderRepeatedly(state, device, effect, {4.0f, 2.0f, 0.5f, 1.0f});
+    });
+}
+BENCHMARK(Bloom800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void LensFlare800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
+        LensFlare lensFlare(device, width, height, quad);
+        lensFlare.setBrightPassThreshold(1.0f);
+        AddingOntoOutput<LensFlare> effect{lensFlare};
+        renderRepeatedly(state, device, effect, {4.0f, 2.0f, 0.5f, 1.0f});
+    });
+}
+BENCHMARK(LensFlare800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // An 800 x 600 G-buffer seen through a 45-degree camera: every pixel a wall facing the camera
 // at depth value 0.99 (nothing is sky), its material carrying the subsurface mark, so each effect

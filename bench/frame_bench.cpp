@@ -75,3 +75,35 @@ static void DemoFramePassTimes(benchmark::State& state) {
     state.counters["stamped frames"] = stamped.frames;
 }
 BENCHMARK(DemoFramePassTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The demo frame (headless, 800 x 600, the start view, the arena loaded) with its lights'
+// shadows (argument 1) and with every light's shadow mode set to 0 (argument 0).
+static void DemoFrameShadows(benchmark::State& state) {
+    using namespace Vantor;
+    DemoRunOptions options;
+    options.launch.headless = true;
+    options.fixedFrameTime = 1.0f / 60.0f;
+    VantorDemoApplication application(std::move(options));
+    gApplication = &application;
+    if (!application.initialize(nullptr)) {
+        state.SkipWithError("the application did not start");
+        return;
+    }
+    application.beginRun();
+    for (int frame = 0; frame < 30; ++frame)
+        application.runFrame();
+    if (state.range(0) == 0) {
+        for (EntityRecord* entity : application.currentScene()->lightSet.members)
+            componentOf<LightComponent>(*entity)->shadowMode = 0;
+    }
+    for (auto _ : state)
+        application.runFrame();
+    application.endRun();
+    gApplication = nullptr;
+}
+BENCHMARK(DemoFrameShadows)
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);

@@ -109,7 +109,7 @@ namespace {
 class ShapeModel : public BaseModel {
 public:
     ShapeModel(GraphicsDevice& device, const ShapeGeometry& shape, PassProgram& program,
-               ID3D11ShaderResourceView* diffuse) {
+               const PassProgram& shadowProgram, ID3D11ShaderResourceView* diffuse) {
         mesh.vertexStride = sizeof(Pos1Norm1Tex1Tan1_Vertex);
         mesh.vertexBuffer = device.createVertexBuffer(
             uint32_t(shape.vertices.size() * mesh.vertexStride), shape.vertices.data());
@@ -119,6 +119,7 @@ public:
         mesh.inputLayout = InputLayouts::Pos1Norm1Tex1Tan1_Vertex;
         MaterialGroup& group = materialGroups.emplace_back();
         group.programs = {&program};
+        group.shadowProgram = &shadowProgram;
         group.textures[4] = {TextureBinding{diffuse, 1}};
         group.indexCount = uint32_t(shape.indices.size());
         group.materialConstants[0] = {0.8f, 0.8f, 0.8f, 1};
@@ -133,7 +134,9 @@ public:
     }
     void renderBackground(DeviceContext&, EntityRecord&, const RenderView&) override {}
     void renderForward(DeviceContext&, EntityRecord&, const RenderView&) override {}
-    void renderShadow(DeviceContext&, EntityRecord&, const RenderView&, const Matrix4x4&) override {
+    void renderShadow(DeviceContext& context, EntityRecord& entity, const RenderView&,
+                      const Matrix4x4& lightViewProjection) override {
+        drawModelShadow(context, entity, lightViewProjection, *this);
     }
     void enqueue(RenderQueue& deferredQueue, RenderQueue&, RenderQueue&, uint32_t distance,
                  uint32_t index) override {
@@ -141,7 +144,9 @@ public:
                                   uint64_t(distance) << 31},
                                  index});
     }
-    void enqueueShadow(RenderQueue&, uint32_t, uint32_t) override {}
+    void enqueueShadow(RenderQueue& shadowQueue, uint32_t distance, uint32_t index) override {
+        shadowQueue.push_back({{1ull << 60, uint64_t(distance) << 31}, index});
+    }
 
     BoundingComponent bounds;
     uint32_t shapeVertexCount = 0;
@@ -166,14 +171,16 @@ void reportPassTimes(benchmark::State& state, VantorDemoApplication& application
 }
 
 // 250 boxes and spheres on a grid lit by a directional, three point and two spot lights, drawn
-// at 800 x 600 by the headless demo application's render system.
-void renderReferenceScene(benchmark::State& state, VantorDemoApplication& application) {
+// at 800 x 600 by the headless demo application's render system; with `shadows`, every light
+// casts them (the directional light through the seven cascades).
+void renderReferenceScene(benchmark::State& state, VantorDemoApplication& application,
+                          bool shadows) {
     GraphicsDevice& device = application.device;
     MaterialPrograms programs(device);
     ID3D11ShaderResourceView* white = device.textureCache().getWhiteTexture().view;
     {
-        ShapeModel box(device, boxGeometry(1, 1, 1), programs.gBuffer, white);
-        ShapeModel sphere(device, sphereGeometry(), programs.gBuffer, white);
+        ShapeModel box(device, boxGeometry(1, 1, 1), programs.gBuffer, programs.shadow, white);
+        ShapeModel sphere(device, sphereGeometry(), programs.gBuffer, programs.shadow, white);
         Testing::NoContentScene scene;
         std::deque<TransformComponent> transforms;
         std::deque<RenderComponent> renders;
@@ -202,6 +209,8 @@ void renderReferenceScene(benchmark::State& state, VantorDemoApplication& applic
             light.outerAngle = 1.0f;
             light.innerAngle = 0.5f;
             light.falloff = 2;
+            light.shadowMode = shadows ? 1 : 0;
+            light.shadowParams = {2, 1};
             scene.entityManager.attachComponent(scene.entityManager.createEntity(), &light);
         };
         addLight(LightType::Directional, {}, {0.3f, -1, 0.4f});
@@ -226,11 +235,17 @@ void renderReferenceScene(benchmark::State& state, VantorDemoApplication& applic
     }
 }
 
+// Argument 1: every light casts shadows; the pass times show each kind's maps by name.
 void ReferenceSceneFrame(benchmark::State& state) {
     withHeadlessApplication(state, [&](VantorDemoApplication& application) {
-        renderReferenceScene(state, application);
+        renderReferenceScene(state, application, state.range(0) != 0);
     });
 }
-BENCHMARK(ReferenceSceneFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(ReferenceSceneFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 } // namespace

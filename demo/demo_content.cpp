@@ -198,22 +198,31 @@ private:
         std::copy(record.begin(), record.end(), group.materialConstants.begin());
     }
 
-    // Programs, material rows and the whole pixel texture list of every group.
-    static void setMaterial(StaticModel& model, const ProgramList& list,
-                            const MaterialRecord& record, const TextureList& pixelTextures) {
+    // Every group casts a shadow; an alpha-clipped one casts it through its texture's holes.
+    const PassProgram* shadowProgramFor(const ProgramList& list) const {
+        const bool clipped =
+            std::find(list.begin(), list.end(), &programs.alphaClipGBuffer) != list.end();
+        return clipped ? &programs.alphaClipShadow : &programs.shadow;
+    }
+
+    // Programs, shadow program, material rows and the whole pixel texture list of every group.
+    void setMaterial(StaticModel& model, const ProgramList& list, const MaterialRecord& record,
+                     const TextureList& pixelTextures) const {
         for (MaterialGroup& group : model.materialGroups) {
             group.setPrograms(list);
+            group.shadowProgram = shadowProgramFor(list);
             setRecord(group, record);
             group.pixelTextures() = pixelTextures;
         }
         model.rebuildKeys();
     }
 
-    // Programs and material rows; the texture lists stay as they are.
-    static void setProgramsAndRecord(StaticModel& model, const ProgramList& list,
-                                     const MaterialRecord& record) {
+    // Programs, shadow program and material rows; the texture lists stay as they are.
+    void setProgramsAndRecord(StaticModel& model, const ProgramList& list,
+                              const MaterialRecord& record) const {
         for (MaterialGroup& group : model.materialGroups) {
             group.setPrograms(list);
+            group.shadowProgram = shadowProgramFor(list);
             setRecord(group, record);
         }
         model.rebuildKeys();
@@ -671,6 +680,7 @@ void startSoldierLoader(DemoScene1& scene, SoldierModel* model) {
         model->loadFromM3D(scene.device(), widenBytes(DemoScene1::textureFolder));
         for (MaterialGroup& group : model->materialGroups) {
             group.setPrograms({&scene.materialPrograms.skinnedNormalMapGBuffer});
+            group.shadowProgram = &scene.materialPrograms.skinnedShadow;
             std::copy(scene.materialRecords[1].begin(), scene.materialRecords[1].end(),
                       group.materialConstants.begin());
         }

@@ -57,10 +57,37 @@ bool DemoScene1::initialize() {
     camera->update();
     cameraController.mouse.sensitivity = 0.25f;
     cameraController.mouse.deadZone = 1;
+    loadLensTextures();
     return true;
 }
 
+// The flare's lens textures, loaded on the loading task. A texture that cannot be loaded is
+// left out.
+void DemoScene1::loadLensTextures() {
+    if (!application.settings.enableLensFlare)
+        return;
+    TextureCache& textures = device().textureCache();
+    const std::string folder = textureFolder;
+    lensDirt = textures.getTexture(widenBytes(folder + "lensdirt.dds"), false);
+    lensStar = textures.getTexture(widenBytes(folder + "lensstar.dds"), false);
+}
+
+// On the frame thread, which renders with the flare: the lens textures and a bright pass for
+// this scene's light, so that only the sun and the brightest highlights flare.
+void DemoScene1::setUpLensFlare() {
+    lensFlareSetUp = true;
+    LensFlare* lensFlare = application.renderSystem->postProcessing.lensFlare.get();
+    if (!application.settings.enableLensFlare || !lensFlare)
+        return;
+    lensFlare->setDirtTexture(lensDirt);
+    lensFlare->setStarTexture(lensStar);
+    lensFlare->setBrightPassScale(0.5f);
+    lensFlare->setBrightPassThreshold(3.5f);
+}
+
 void DemoScene1::update(float dt) {
+    if (!lensFlareSetUp)
+        setUpLensFlare();
     collisionPass(collisionWorld, dt);
 
     cameraController.update();

@@ -5,6 +5,7 @@
 #include "demo/demo_controller.h"
 #include "demo/material_records.h"
 #include "entities/component_factory.h"
+#include "graphics/texture_cache.h"
 #include "renderer/material_programs.h"
 #include "scenes/scene.h"
 #include "simulation/collision_detection.h"
@@ -61,6 +62,9 @@ public:
     std::vector<std::thread> loaderThreads;
     Vantor::EntityId soldierEntity = 0;
     bool soldierReady = false;
+    Vantor::TextureBinding lensDirt;
+    Vantor::TextureBinding lensStar;
+    bool lensFlareSetUp = false;
     Vantor::EntityId projectileEntity = 0;
     Vantor::CollisionWorld collisionWorld;
     DemoController cameraController;
@@ -77,6 +81,8 @@ public:
     static float projectileCooldown;
 
 private:
+    void loadLensTextures();
+    void setUpLensFlare();
     void launchProjectile(float dt);
     void tuneFloorRoughness(float dt);
     void turnSun(float dt);

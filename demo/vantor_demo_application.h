@@ -52,6 +52,8 @@ public:
     bool onClientAreaResize(Vantor::IEvent* event, Vantor::SceneManager& sceneManager);
     // The share of the loading scene's frame-thread work done, 0 to 1 (1 when nothing loads).
     float loadingProgress() const { return sceneManager ? sceneManager->loadingProgress() : 1.0f; }
+    // The scene on top of the stack, the one the frames show; null before the run.
+    Vantor::Scene* currentScene() const { return sceneManager ? sceneManager->top() : nullptr; }
 
     std::unique_ptr<Vantor::AnimationSystem> animationSystem;
     std::unique_ptr<Vantor::PhysicsSystem> physicsSystem;

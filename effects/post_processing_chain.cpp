@@ -11,6 +11,8 @@ public:
         : last(&viewTarget), targets(targets) {}
 
     ID3D11ShaderResourceView* input() const { return last->shaderResourceView.get(); }
+    // Where an effect that only adds light draws: onto the image it reads.
+    ID3D11RenderTargetView* inPlace() const { return last->renderTargetView.get(); }
     RenderTexture& output() { return targets[written % 2]; }
     // The output was written: the next effect reads it and writes the other target.
     void advance() {
@@ -45,6 +47,9 @@ void PostProcessingChain::setMotionBlur(bool enable) {
 
 void PostProcessingChain::setLensFlare(bool enable) {
     enableLensFlare = enable;
+    lensFlare.reset();
+    if (enable)
+        lensFlare = std::make_unique<LensFlare>(*device, width, height, quad);
 }
 
 void PostProcessingChain::setToneMapping(bool enable) {
@@ -56,6 +61,9 @@ void PostProcessingChain::setToneMapping(bool enable) {
 
 void PostProcessingChain::setBloom(bool enable) {
     enableBloom = enable;
+    bloom.reset();
+    if (enable)
+        bloom = std::make_unique<Bloom>(*device, width, height, quad);
 }
 
 void PostProcessingChain::setAntialiasing(bool enable) {
@@ -78,8 +86,12 @@ void PostProcessingChain::resize(uint32_t newWidth, uint32_t newHeight) {
     createTargets();
     if (motionBlur)
         motionBlur->resize(width, height);
+    if (lensFlare)
+        lensFlare->resize(width, height);
     if (toneMapping)
         toneMapping->resize(width, height);
+    if (bloom)
+        bloom->resize(width, height);
     if (antialiasing)
         antialiasing->resize(width, height);
 }
@@ -102,9 +114,14 @@ const RenderTexture& PostProcessingChain::render(DeviceContext& context,
 
 const RenderTexture& PostProcessingChain::renderAfterMotionBlur(DeviceContext& context,
                                                                 Images& images) {
-    // An effect that cannot run (a shader of it is missing) is left out of the chain.
+    // An effect that cannot run (a shader of it or a target is missing) is left out of the
+    // chain.
+    if (lensFlare)
+        lensFlare->render(context, images.input(), images.inPlace());
     if (toneMapping && toneMapping->render(context, images.input(), images.output()))
         images.advance();
+    if (bloom)
+        bloom->render(context, images.input(), images.inPlace());
     if (antialiasing && antialiasing->render(context, images.input(), images.output()))
         images.advance();
     return images.lastWritten();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "effects/bloom.h"
 #include "effects/full_screen_pass.h"
 #include "effects/fxaa.h"
+#include "effects/lens_flare.h"
 #include "effects/motion_blur.h"
 #include "effects/tone_mapping.h"
 #include "graphics/render_targets.h"
@@ -18,11 +20,12 @@ struct Settings;
 
 // The full-screen effects that run, in a fixed order, on a view's light-accumulation target
 // once it is lit and drawn: motion blur, lens flare, tone mapping, bloom and FXAA. Each effect
-// exists exactly when its switch was set in the settings the chain was built from. Only motion
-// blur, tone mapping and FXAA are built so far: the other switches are kept and hold no effect.
+// exists exactly when its switch was set in the settings the chain was built from.
 //
 // Each effect reads one image and writes another: the first reads the view target, and each
-// writes into one of the chain's two targets in turn, which the next one reads.
+// writes into one of the chain's two targets in turn, which the next one reads. Lens flare and
+// bloom only add light: they add it onto the image they read, which stays the latest image (the
+// view target itself when they run first).
 class PostProcessingChain {
 public:
     PostProcessingChain(GraphicsDevice& device, const Settings& settings,
@@ -48,7 +51,9 @@ public:
 
     GraphicsDevice* device;
     std::unique_ptr<MotionBlur> motionBlur;
+    std::unique_ptr<LensFlare> lensFlare;
     std::unique_ptr<ToneMapping> toneMapping;
+    std::unique_ptr<Bloom> bloom;
     std::unique_ptr<FXAA> antialiasing;
     // View-sized, in the view target's format; the effects write them in turn, starting with
     // the first.

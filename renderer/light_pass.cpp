@@ -43,6 +43,20 @@ constexpr std::array<ProgramFiles, LightPass::ProgramCount> programFiles = {{
     {"Pos1ViewRay1Tex1_VS.cso", "Passthrough/Pixel/PosHLoadTex_PS.cso"},
 }};
 
+// The cascades of the sun: where each ends, as a share of the camera's far distance, and the
+// width of its shadow filter in texels (wide near the camera, sharp far away).
+constexpr std::array<float, 7> cascadeSplits = {0.015f, 0.03f, 0.08f, 0.15f, 0.3f, 0.5f, 1.0f};
+constexpr std::array<uint32_t, 7> cascadeFilterSizes = {7, 5, 3, 3, 3, 1, 1};
+constexpr uint32_t shadowMapSize = 2048;
+constexpr uint32_t shadowCubeSize = 1024;
+
+// The far plane and the two coefficients that turn a projected depth back into a distance.
+template <class Constants> void setDepthRange(Constants& constants, float nearZ, float farZ) {
+    constants.farPlane = farZ;
+    constants.depthScale = farZ / (farZ - nearZ);
+    constants.depthOffset = -nearZ * farZ / (farZ - nearZ);
+}
+
 // The pass name of a light kind, for frame timings.
 std::string_view lightKindName(int32_t lightType) {
     switch (lightType) {
@@ -66,6 +80,8 @@ LightPass::LightPass(GraphicsDevice& device, const Settings& settings, uint32_t 
       shadowedLightConstants(device.ownConstantBuffer<ShadowedLightConstants>()),
       pointShadowConstants(device.ownConstantBuffer<PointShadowConstants>()),
       probeConstants(device.ownConstantBuffer<ProbeConstants>()),
+      shadowMapper(device, shadowMapSize, shadowCubeSize),
+      cascades(device, shadowMapSize, cascadeSplits, cascadeFilterSizes),
       bilinearWrap(device.samplerStates.get(Presets::BilinearWrap)),
       shadowCompare(device.samplerStates.get(Presets::ShadowCompare)),
       bilinearClamp(device.samplerStates.get(Presets::BilinearClamp)), width(width), height(height),
@@ -143,16 +159,30 @@ void LightPass::resize(uint32_t newWidth, uint32_t newHeight) {
         ambientOcclusion->resize(width, height);
 }
 
-const PassProgram* LightPass::lightProgram(int32_t lightType, int32_t shadowMode) const {
-    // Shadow maps are not rendered yet: a shadowed light is lit without its shadow.
-    (void)shadowMode;
+bool LightPass::drawsShadow(int32_t lightType, int32_t shadowMode) const {
+    if (shadowMode != 1)
+        return false;
     switch (lightType) {
     case LightType::Directional:
-        return directionalProgram;
+        return cascadedShadowMapsEnabled ? cascades.hasMaps() : shadowMapper.hasMap();
     case LightType::Point:
-        return pointProgram;
+        return pointLightShadowsEnabled && shadowMapper.hasCube();
     case LightType::Spot:
-        return spotProgram;
+        return shadowMapper.hasMap();
+    default:
+        return false;
+    }
+}
+
+const PassProgram* LightPass::lightProgram(int32_t lightType, int32_t shadowMode) const {
+    const bool shadowed = drawsShadow(lightType, shadowMode);
+    switch (lightType) {
+    case LightType::Directional:
+        return shadowed ? directionalShadowedProgram : directionalProgram;
+    case LightType::Point:
+        return shadowed ? pointShadowedProgram : pointProgram;
+    case LightType::Spot:
+        return shadowed ? spotShadowedProgram : spotProgram;
     default:
         return nullptr;
     }
@@ -176,10 +206,76 @@ RenderPassSetup LightPass::lightTermsPass(std::string_view name, bool clear) {
     return setup;
 }
 
-// The lights in scene order, each adding into the two light terms. Lights of one kind in a row
-// share a pass named after the kind; the first pass clears the terms, and a view without lights
-// clears them in a pass of their own, for the combine pass to add nothing.
-void LightPass::addLightTerms(DeviceContext& context, const Matrix4x4& view,
+ID3D11ShaderResourceView* LightPass::prepareDirectionalShadow(DeviceContext& context,
+                                                              const LightComponent& light,
+                                                              const RenderView& view) {
+    if (!cascadedShadowMapsEnabled)
+        return prepareSpotShadow(context, light, view);
+    cascades.render(context, light, view);
+    CascadeConstants& constants = cascadeConstants.data;
+    constants.light = viewSpaceLight(light, view.camera->view);
+    constants.shadowMatrices = cascades.shadowMatrices;
+    constants.cascadeFar.fill(0.0f);
+    constants.filterSizes.fill(1u);
+    for (uint32_t i = 0; i < cascades.cascadeCount; ++i) {
+        constants.cascadeFar[i] = cascades.cascadeFar(i, view.camera->farZ);
+        constants.filterSizes[i] = cascades.filterSizes[i];
+    }
+    constants.lightFarPlanes = cascades.lightFarPlanes;
+    constants.texelSize = cascades.texelSize;
+    constants.cascadeCount = cascades.cascadeCount;
+    constants.shadowParams = light.shadowParams;
+    cascadeConstants.updateForPixelShader(context, LIGHT_CONSTANTS_SLOT);
+    return cascades.cascadeMaps.shaderResourceView.get();
+}
+
+// A spot light's map, or the single map of a directional light without cascades.
+ID3D11ShaderResourceView* LightPass::prepareSpotShadow(DeviceContext& context,
+                                                       const LightComponent& light,
+                                                       const RenderView& view) {
+    ShadowedLightConstants& constants = shadowedLightConstants.data;
+    constants.shadowMatrix = shadowMapper.render(context, light, view);
+    constants.light = viewSpaceLight(light, view.camera->view);
+    constants.texelSize = shadowMapper.mapTexelSize;
+    constants.shadowParams = light.shadowParams;
+    setDepthRange(constants, shadowMapper.lightNear, shadowMapper.lightFar);
+    shadowedLightConstants.updateForPixelShader(context, LIGHT_CONSTANTS_SLOT);
+    return shadowMapper.shadowMap.shaderResourceView.get();
+}
+
+ID3D11ShaderResourceView* LightPass::preparePointShadow(DeviceContext& context,
+                                                        const LightComponent& light,
+                                                        const RenderView& view) {
+    shadowMapper.render(context, light, view);
+    PointShadowConstants& constants = pointShadowConstants.data;
+    constants.light = viewSpaceLight(light, view.camera->view);
+    constants.faceMatrices = shadowMapper.faceShadowMatrices;
+    constants.texelSize = shadowMapper.cubeTexelSize;
+    constants.shadowParams = light.shadowParams;
+    setDepthRange(constants, shadowMapper.lightNear, shadowMapper.lightFar);
+    pointShadowConstants.updateForPixelShader(context, LIGHT_CONSTANTS_SLOT);
+    return shadowMapper.shadowCube.shaderResourceView.get();
+}
+
+void LightPass::drawShadowedLight(DeviceContext& context, const LightComponent& light,
+                                  const RenderView& view, const GBuffer& gBuffer, bool clear) {
+    ID3D11ShaderResourceView* shadowTexture =
+        light.lightType == LightType::Directional ? prepareDirectionalShadow(context, light, view)
+        : light.lightType == LightType::Spot      ? prepareSpotShadow(context, light, view)
+                                                  : preparePointShadow(context, light, view);
+    RenderPass pass(context, lightTermsPass(lightKindName(light.lightType), clear));
+    pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
+    pass.read(SHADOW_MAP_SLOT, {shadowTexture});
+    context.setSampler(ShaderStage::Pixel, SHADOW_SAMPLER_SLOT, shadowCompare);
+    context.applyProgram(*lightProgram(light.lightType, light.shadowMode));
+    quad.bindAndDraw(context);
+}
+
+// The lights in scene order, each adding into the two light terms. Unshadowed lights of one
+// kind in a row share a pass named after the kind; a shadowed light renders its map and has a
+// pass of its own under the same name. The first pass clears the terms, and a view without
+// lights clears them in a pass of their own, for the combine pass to add nothing.
+void LightPass::addLightTerms(DeviceContext& context, const RenderView& view,
                               const GBuffer& gBuffer) {
     drawnLights.clear();
     for (EntityRecord* entity : visibleLights) {
@@ -191,12 +287,22 @@ void LightPass::addLightTerms(DeviceContext& context, const Matrix4x4& view,
         RenderPass clearOnly(context, lightTermsPass("light terms", true));
         return;
     }
+    const auto shadowed = [this](const LightComponent* light) {
+        return drawsShadow(light->lightType, light->shadowMode);
+    };
     for (size_t first = 0; first < drawnLights.size();) {
-        const int32_t kind = drawnLights[first]->lightType;
-        RenderPass pass(context, lightTermsPass(lightKindName(kind), first == 0));
+        const LightComponent& light = *drawnLights[first];
+        if (shadowed(&light)) {
+            drawShadowedLight(context, light, view, gBuffer, first == 0);
+            ++first;
+            continue;
+        }
+        RenderPass pass(context, lightTermsPass(lightKindName(light.lightType), first == 0));
         pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
-        for (; first < drawnLights.size() && drawnLights[first]->lightType == kind; ++first)
-            drawLight(context, *drawnLights[first], view);
+        for (; first < drawnLights.size() && drawnLights[first]->lightType == light.lightType &&
+               !shadowed(drawnLights[first]);
+             ++first)
+            drawLight(context, *drawnLights[first], view.camera->view);
     }
 }
 
@@ -226,7 +332,7 @@ void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
     visibleLights.clear();
     cullEntities(*view.camera, view.scene->lightSet.members, visibleLights);
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearClamp);
-    addLightTerms(context, view.camera->view, gBuffer);
+    addLightTerms(context, view, gBuffer);
     scatterSubsurface(context, view, gBuffer);
     combine(context);
     if (view.viewKind == RenderView::cameraView && ambientLightEnabled)

@@ -4,7 +4,9 @@
 #include "graphics/pass_program.h"
 #include "graphics/render_pass.h"
 #include "graphics/render_targets.h"
+#include "renderer/cascades.h"
 #include "renderer/renderer_constants.h"
+#include "renderer/shadow_mapper.h"
 
 #include <array>
 #include <cstdint>
@@ -28,8 +30,9 @@ enum class ReflectionMode : uint32_t { None = 0, HierarchicalDepth = 1, ConeTrac
 // Lights the G-buffer: every visible light adds its diffuse and specular terms into target1
 // and target2 with a full-screen pass; the combine pass adds both into target0, the view's
 // light-accumulation target, and the ambient pass adds the ambient term read from target3.
-// Subsurface scattering blurs the diffuse term of marked materials before the combine; ambient
-// occlusion darkens the ambient term.
+// A shadowed light first renders its shadow map (the cascades for a directional light when
+// they are on) and its pass reads the map. Subsurface scattering blurs the diffuse term of
+// marked materials before the combine; ambient occlusion darkens the ambient term.
 class LightPass {
 public:
     enum Program : uint32_t {
@@ -72,9 +75,13 @@ public:
     // What the G-buffer pass leaves for the ambient pass: the diffuse albedo.
     RenderTexture& ambientInputTarget() { return target3; }
     const PassProgram& program(Program which) const { return programs[which]; }
-    // The program each light kind is drawn with this frame; shadowed lights use the unshadowed
-    // programs until shadow maps are rendered.
+    // The program a light of this type and shadow mode is drawn with; null for a type that is
+    // not drawn. A shadowed light whose shadow textures could not be created is drawn without
+    // its shadow.
     const PassProgram* lightProgram(int32_t lightType, int32_t shadowMode) const;
+    // The light is drawn with a shadow map: shadow mode 1, point-light shadows on for a point
+    // light, and the map it needs exists.
+    bool drawsShadow(int32_t lightType, int32_t shadowMode) const;
 
     GraphicsDevice* device;
     const PassProgram* ambientProgram = nullptr;
@@ -97,6 +104,8 @@ public:
     ConstantBuffer<PointShadowConstants> pointShadowConstants;
     ConstantBuffer<ProbeConstants> probeConstants;
     std::array<PassProgram, ProgramCount> programs;
+    ShadowMapper shadowMapper;
+    Cascades cascades;
     std::vector<EntityRecord*> visibleLights;
     // The visible lights that have a program, in scene order.
     std::vector<const LightComponent*> drawnLights;
@@ -118,9 +127,22 @@ public:
 private:
     void buildPrograms();
     void chooseActivePrograms();
-    void addLightTerms(DeviceContext& context, const Matrix4x4& view, const GBuffer& gBuffer);
+    void addLightTerms(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer);
     RenderPassSetup lightTermsPass(std::string_view name, bool clear);
     void drawLight(DeviceContext& context, const LightComponent& light, const Matrix4x4& view);
+    // Renders the light's shadow map, then adds the light with it in a pass of its own.
+    void drawShadowedLight(DeviceContext& context, const LightComponent& light,
+                           const RenderView& view, const GBuffer& gBuffer, bool clear);
+    // Render the light's shadow map and fill the constants its program reads; return the map.
+    ID3D11ShaderResourceView* prepareDirectionalShadow(DeviceContext& context,
+                                                       const LightComponent& light,
+                                                       const RenderView& view);
+    ID3D11ShaderResourceView* prepareSpotShadow(DeviceContext& context,
+                                                const LightComponent& light,
+                                                const RenderView& view);
+    ID3D11ShaderResourceView* preparePointShadow(DeviceContext& context,
+                                                 const LightComponent& light,
+                                                 const RenderView& view);
     void combine(DeviceContext& context);
     void addAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion);
     void scatterSubsurface(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer);

@@ -15,7 +15,8 @@ PassProgram program(GraphicsDevice& device, const std::string& vertexPath,
                     const std::string& pixelPath, const D3D11_RASTERIZER_DESC& rasterizer,
                     bool blended) {
     VertexShaderEntry* vertex = device.shaders.getVertexShader("Shaders/Core/" + vertexPath);
-    PixelShaderEntry* pixel = device.shaders.getPixelShader("Shaders/Core/" + pixelPath);
+    PixelShaderEntry* pixel =
+        pixelPath.empty() ? nullptr : device.shaders.getPixelShader("Shaders/Core/" + pixelPath);
     return PassProgram(
         vertex ? vertex->shader.get() : nullptr, pixel ? pixel->shader.get() : nullptr,
         device.rasterizerStates.get(rasterizer),
@@ -43,6 +44,12 @@ MaterialPrograms::MaterialPrograms(GraphicsDevice& device)
       skinnedNormalMapGBuffer(program(device, "GBuffer/SkinnedNormalMapGBuffer_VS.cso",
                                       "GBuffer/NormalMapGBuffer_PS.cso", Presets::CullBack, false)),
       alphaClipGBuffer(program(device, "GBuffer/GBuffer_VS.cso", "GBuffer/AlphaClipGBuffer_PS.cso",
-                               Presets::CullNone, false)) {}
+                               Presets::CullNone, false)),
+      shadow(program(device, "ShadowMapping/Basic/ShadowMap_VS.cso", "", Presets::CullBack, false)),
+      skinnedShadow(program(device, "ShadowMapping/Basic/SkinnedShadowMap_VS.cso", "",
+                            Presets::CullBack, false)),
+      alphaClipShadow(program(device, "ShadowMapping/Basic/ShadowMapAlphaClip_VS.cso",
+                              "ShadowMapping/Basic/ShadowMapAlphaClip_PS.cso", Presets::CullNone,
+                              false)) {}
 
 } // namespace Vantor

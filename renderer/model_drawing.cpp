@@ -93,6 +93,15 @@ void bindTextures(DeviceContext& context, uint32_t stage, const std::vector<Text
     }
 }
 
+// The entity's bone transforms, identity for bones its animation does not move.
+void copyBonePalette(const EntityRecord& entity, std::array<Matrix3x4, maxBones>& bones) {
+    bones.fill(Matrix3x4::identity());
+    if (const auto* animation = componentOf<AnimationComponent>(entity)) {
+        const size_t count = std::min<size_t>(animation->boneTransforms.size(), maxBones);
+        std::copy_n(animation->boneTransforms.begin(), count, bones.begin());
+    }
+}
+
 ObjectConstants& objectPart(ObjectConstants& constants) {
     return constants;
 }
@@ -264,15 +273,68 @@ void drawSkinnedModel(DeviceContext& context, EntityRecord& entity, const Render
     const TransformComponent* transform = componentOf<TransformComponent>(entity);
     skinned.data.object = makeObjectConstants(view.camera->viewProjection, view.camera->view,
                                               transform ? *transform : TransformComponent{});
-    skinned.data.bones.fill(Matrix3x4::identity());
-    if (const auto* animation = componentOf<AnimationComponent>(entity)) {
-        const size_t count = std::min<size_t>(animation->boneTransforms.size(), maxBones);
-        std::copy_n(animation->boneTransforms.begin(), count, skinned.data.bones.begin());
-    }
+    copyBonePalette(entity, skinned.data.bones);
     drawGroups(context, entity, view, model, gBufferPass, skinned);
 }
 
-void drawModelShadow(DeviceContext&, EntityRecord&, const Matrix4x4&, BaseModel&) {}
-void drawSkinnedModelShadow(DeviceContext&, EntityRecord&, const Matrix4x4&, BaseModel&) {}
+namespace {
+
+Matrix4x4 lightWorldViewProjection(const EntityRecord& entity,
+                                   const Matrix4x4& lightViewProjection) {
+    const TransformComponent* transform = componentOf<TransformComponent>(entity);
+    return transform ? multiply4x4(lightViewProjection, toMatrix4x4(transform->world))
+                     : lightViewProjection;
+}
+
+// The groups that cast shadows, each with its shadow program: the object constants at slot 12
+// of the vertex stage, the material's texture transform at slot 13 and its texture lists for
+// the stages the program uses.
+template <class Constants>
+void drawShadowGroups(DeviceContext& context, BaseModel& model,
+                      ConstantBuffer<Constants>& objectConstants) {
+    ID3D11DeviceContext* immediate = context.immediateContext.get();
+    context.bindMesh(model.mesh);
+    objectConstants.update(context);
+    setConstantBuffer(immediate, 0, OBJECT_CONSTANTS_SLOT, objectConstants.buffer.get());
+    ConstantBuffer<ShadowMaterialConstants>& material =
+        context.owner->constantBuffer<ShadowMaterialConstants>();
+    for (const MaterialGroup& group : model.materialGroups) {
+        if (!group.enabled || !group.shadowProgram)
+            continue;
+        std::copy(group.materialConstants.begin() + 3, group.materialConstants.end(),
+                  material.data.textureTransformRows.begin());
+        material.update(context);
+        const std::array<bool, 5> used = stagesOf({group.shadowProgram});
+        for (uint32_t stage = 0; stage < 5; ++stage) {
+            if (!used[stage])
+                continue;
+            setConstantBuffer(immediate, stage, MATERIAL_CONSTANTS_SLOT, material.buffer.get());
+            bindTextures(context, stage, group.textures[stage], nullptr);
+        }
+        context.applyProgram(*group.shadowProgram);
+        immediate->DrawIndexed(group.indexCount, group.startIndex,
+                               static_cast<INT>(group.baseVertex));
+    }
+}
+
+} // namespace
+
+void drawModelShadow(DeviceContext& context, EntityRecord& entity,
+                     const Matrix4x4& lightViewProjection, BaseModel& model) {
+    ConstantBuffer<ShadowObjectConstants>& object =
+        context.owner->constantBuffer<ShadowObjectConstants>();
+    object.data.lightWorldViewProjection = lightWorldViewProjection(entity, lightViewProjection);
+    drawShadowGroups(context, model, object);
+}
+
+void drawSkinnedModelShadow(DeviceContext& context, EntityRecord& entity,
+                            const Matrix4x4& lightViewProjection, BaseModel& model) {
+    ConstantBuffer<SkinnedShadowObjectConstants>& skinned =
+        context.owner->constantBuffer<SkinnedShadowObjectConstants>();
+    skinned.data.object.lightWorldViewProjection =
+        lightWorldViewProjection(entity, lightViewProjection);
+    copyBonePalette(entity, skinned.data.bones);
+    drawShadowGroups(context, model, skinned);
+}
 
 } // namespace Vantor

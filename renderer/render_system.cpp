@@ -6,6 +6,7 @@
 #include "graphics/render_pass.h"
 #include "graphics/render_state_presets.h"
 #include "graphics/settings.h"
+#include "renderer/light_space.h"
 #include "scenes/bounds.h"
 #include "scenes/scene.h"
 #include "simulation/math_functions.h"
@@ -33,15 +34,10 @@ void sortQueues(RenderQueue& deferredQueue, RenderQueue& backgroundQueue,
 
 ViewConstants makeViewConstants(const BaseCamera& camera, uint32_t width, uint32_t height,
                                 float frameTime, uint32_t environmentMipLevel) {
-    Matrix4x4 clipToTexture;
-    clipToTexture.m[0][0] = 0.5f;
-    clipToTexture.m[0][3] = 0.5f;
-    clipToTexture.m[1][1] = -0.5f;
-    clipToTexture.m[1][3] = 0.5f;
     ViewConstants constants;
     constants.inverseView = camera.inverseView;
     constants.inverseProjection = camera.inverseProjection;
-    constants.textureProjection = multiply4x4(clipToTexture, camera.projection);
+    constants.textureProjection = multiply4x4(clipToTexture(), camera.projection);
     constants.depthScale = camera.farZ / (camera.farZ - camera.nearZ);
     constants.depthOffset = -camera.nearZ * camera.farZ / (camera.farZ - camera.nearZ);
     constants.inverseWidth = 1.0f / float(width);
@@ -67,17 +63,6 @@ PassProgram buildCompositeProgram(GraphicsDevice& device) {
                        device.rasterizerStates.get(Presets::CullBack));
 }
 
-// The squared camera distance as the 32-bit key field: truncated, clamped to the field.
-uint32_t queueDistance(float3 camera, const EntityRecord& entity) {
-    float3 position;
-    if (const auto* transform = componentOf<TransformComponent>(entity))
-        position = translationOf(transform->world);
-    const float dx = camera.x - position.x, dy = camera.y - position.y, dz = camera.z - position.z;
-    const double squared = double(dx) * dx + double(dy) * dy + double(dz) * dz;
-    if (!(squared < double(std::numeric_limits<uint32_t>::max())))
-        return squared > 0.0 ? std::numeric_limits<uint32_t>::max() : 0;
-    return static_cast<uint32_t>(squared);
-}
 
 void bindAllStages(ID3D11DeviceContext* immediate, uint32_t slot, ID3D11Buffer* buffer) {
     immediate->VSSetConstantBuffers(slot, 1, &buffer);
@@ -88,6 +73,17 @@ void bindAllStages(ID3D11DeviceContext* immediate, uint32_t slot, ID3D11Buffer* 
 }
 
 } // namespace
+
+uint32_t queueDistance(float3 camera, const EntityRecord& entity) {
+    float3 position;
+    if (const auto* transform = componentOf<TransformComponent>(entity))
+        position = translationOf(transform->world);
+    const float dx = camera.x - position.x, dy = camera.y - position.y, dz = camera.z - position.z;
+    const double squared = double(dx) * dx + double(dy) * dy + double(dz) * dz;
+    if (!(squared < double(std::numeric_limits<uint32_t>::max())))
+        return squared > 0.0 ? std::numeric_limits<uint32_t>::max() : 0;
+    return static_cast<uint32_t>(squared);
+}
 
 void gatherAndQueue(const RenderView& view, std::vector<EntityRecord*>& candidates,
                     std::vector<EntityRecord*>& visible, RenderQueue& deferredQueue,

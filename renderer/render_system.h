@@ -27,6 +27,10 @@ struct Settings;
 // "i_anisotropyLevel" as a sampler level: its low 8 bits, 0 taken as 1, above 16 as 16.
 uint8_t anisotropyLevelFromSetting(int32_t setting);
 
+// The squared distance from `camera` to the entity as the 32-bit key field of a render queue:
+// truncated, clamped to the field.
+uint32_t queueDistance(float3 camera, const EntityRecord& entity);
+
 // Orders the queues: deferred and background ascending by key, forward descending.
 void sortQueues(RenderQueue& deferredQueue, RenderQueue& backgroundQueue,
                 RenderQueue& forwardQueue);

@@ -57,6 +57,24 @@ struct MaterialConstants {
 };
 static_assert(sizeof(MaterialConstants) == 112);
 
+// The depth-only draws into shadow maps: the light's view-projection times the entity's world
+// matrix, and the material's texture-coordinate transform (its rows 3-6).
+struct ShadowObjectConstants {
+    Matrix4x4 lightWorldViewProjection;
+};
+static_assert(sizeof(ShadowObjectConstants) == 64);
+
+struct ShadowMaterialConstants {
+    std::array<float4, 4> textureTransformRows;
+};
+static_assert(sizeof(ShadowMaterialConstants) == 64);
+
+struct SkinnedShadowObjectConstants {
+    ShadowObjectConstants object;
+    std::array<Matrix3x4, maxBones> bones;
+};
+static_assert(sizeof(SkinnedShadowObjectConstants) == 4672);
+
 // Four float4 groups: colour; position, range; direction, outer angle; inner angle, falloff,
 // type, shadow mode (the type and mode keep their integer bits).
 struct LightRecord {

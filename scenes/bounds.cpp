@@ -4,6 +4,7 @@
 #include "platform/math/matrix_functions.h"
 #include "simulation/math_functions.h"
 
+#include <algorithm>
 #include <cfloat>
 
 namespace Vantor {
@@ -90,6 +91,29 @@ BoundingComponent boundsFromLight(const LightComponent& light) {
 void cullEntities(const BaseCamera& camera, const std::vector<EntityRecord*>& entities,
                   std::vector<EntityRecord*>& visible) {
     cullAgainst(camera.worldFrustum, entities, visible);
+}
+
+void cullEntitiesInBox(const Matrix4x4& view, float3 low, float3 high,
+                       const std::vector<EntityRecord*>& entities,
+                       std::vector<EntityRecord*>& visible) {
+    for (EntityRecord* entity : entities) {
+        const auto* bounds = componentOf<BoundingComponent>(*entity);
+        if (!bounds) {
+            visible.push_back(entity);
+            continue;
+        }
+        const auto* transform = componentOf<TransformComponent>(*entity);
+        BoundingSphere sphere;
+        BoundingSphere{bounds->sphere.centre, bounds->sphere.radius}.Transform(
+            sphere, toRowVectorForm(transform ? transform->world : Matrix3x4::identity()));
+        const float4 c = transformHomogeneous(
+            view, {sphere.centre.x, sphere.centre.y, sphere.centre.z, 1.0f});
+        const float3 outside{std::max({low.x - c.x, 0.0f, c.x - high.x}),
+                             std::max({low.y - c.y, 0.0f, c.y - high.y}),
+                             std::max({low.z - c.z, 0.0f, c.z - high.z})};
+        if (dot(outside, outside) <= sphere.radius * sphere.radius)
+            visible.push_back(entity);
+    }
 }
 
 void cullEntities(const Matrix4x4& projection, const Matrix4x4& view,

@@ -26,6 +26,11 @@ BoundingComponent boundsFromLight(const LightComponent& light);
 // entity's world transform when it has one.
 void cullEntities(const BaseCamera& camera, const std::vector<EntityRecord*>& entities,
                   std::vector<EntityRecord*>& visible);
+// The same for the box [low, high] of a view's space: every entity whose bounding sphere may
+// reach into the box (the volume an orthographic projection of that view draws).
+void cullEntitiesInBox(const Matrix4x4& view, float3 low, float3 high,
+                       const std::vector<EntityRecord*>& entities,
+                       std::vector<EntityRecord*>& visible);
 // The same for a projection and a view (engine matrices).
 void cullEntities(const Matrix4x4& projection, const Matrix4x4& view,
                   const std::vector<EntityRecord*>& entities, std::vector<EntityRecord*>& visible);

@@ -55,8 +55,15 @@
 #define AMBIENT_INPUT_SLOT 0
 #define OCCLUSION_SLOT (AMBIENT_INPUT_SLOT + 1)
 
+// The shadow map, cascade array or cube a shadowed light reads, through the shadow sampler.
+#define SHADOW_MAP_SLOT 6
+
 // A full-screen effect pass reads its inputs from this slot on, in the order the pass lists them.
 #define FIRST_INPUT_SLOT 0
+// The lens flare's finalize pass reads its blurred features there, then the two lens textures.
+#define LENS_DIRT_SLOT (FIRST_INPUT_SLOT + 1)
+#define LENS_STAR_SLOT (FIRST_INPUT_SLOT + 2)
+
 // The second sampler slot of effects that read through two samplers (unit group 1, shared with
 // the shadow comparison of the light passes, which never runs at the same time).
 #define EFFECT_SECOND_SAMPLER_SLOT SHADOW_SAMPLER_SLOT

@@ -1,5 +1,6 @@
-// One light over the whole G-buffer: define LIGHT_TYPE before including. Writes the diffuse
-// term to target 0 and the specular term to target 1 (both added up over the lights).
+// One light over the whole G-buffer: define LIGHT_TYPE before including, and one of the shadow
+// kinds of shadowed_light.glsl for a shadowed light. Writes the diffuse term to target 0 and the
+// specular term to target 1 (both added up over the lights).
 #ifndef VANTOR_DEFERRED_LIGHT_GLSL
 #define VANTOR_DEFERRED_LIGHT_GLSL
 
@@ -8,10 +9,15 @@
 #include "lighting.glsl"
 #include "view_constants.glsl"
 
+#if defined(SHADOW_MAP) || defined(SHADOW_CASCADES) || defined(SHADOW_CUBE)
+#define SHADOWED
+#include "shadowed_light.glsl"
+#else
 layout(std140, binding = CONSTANT_BUFFER(LIGHT_CONSTANTS_SLOT)) uniform LightConstants {
     LightRecord light;
 }
 lightConstants;
+#endif
 
 layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_NORMAL)) uniform sampler2D gNormalRoughness;
 layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_ALBEDO)) uniform sampler2D gAlbedo;
@@ -44,6 +50,13 @@ void main() {
     surface.roughness = normalRoughness.z;
     vec3 diffuse, specular;
     shadeLight(lightConstants.light, LIGHT_TYPE, surface, diffuse, specular);
+#ifdef SHADOWED
+    if (any(greaterThan(diffuse + specular, vec3(0.0)))) {
+        float visibility = shadowVisibility(surface.position, surface.normal);
+        diffuse *= visibility;
+        specular *= visibility;
+    }
+#endif
     outDiffuse = vec4(diffuse, 0.0);
     outSpecular = vec4(specular, 0.0);
 }

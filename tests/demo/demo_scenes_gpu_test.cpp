@@ -174,6 +174,23 @@ TEST_F(DemoScenes, CameraStartsAboveTheArenaAndFliesWithTheKeys) {
     EXPECT_EQ(camera.aspect, 2.0f);
 }
 
+// The loading task loads the lens textures; the first frame hands them to the flare, which the
+// frame thread renders with, together with the scene's bright pass.
+TEST_F(DemoScenes, FirstFrameGivesTheLensFlareItsTexturesAndBrightPass) {
+    DemoScene1 scene(*app);
+    ASSERT_TRUE(scene.initialize());
+    LensFlare* lensFlare = app->renderSystem->postProcessing.lensFlare.get();
+    ASSERT_NE(lensFlare, nullptr);
+    EXPECT_EQ(lensFlare->dirtTexture.view, nullptr);
+    scene.update(0.0f);
+    TextureCache& textures = app->device.textureCache();
+    EXPECT_NE(lensFlare->dirtTexture.view, nullptr);
+    EXPECT_EQ(textures.nameOf(lensFlare->dirtTexture.view), L"Assets/Textures/lensdirt.dds");
+    EXPECT_EQ(textures.nameOf(lensFlare->starTexture.view), L"Assets/Textures/lensstar.dds");
+    EXPECT_EQ(lensFlare->constants.data.brightPassScale, 0.5f);
+    EXPECT_EQ(lensFlare->constants.data.brightPassBias, -3.5f);
+}
+
 TEST_F(DemoScenes, ContentBuildGivesTheArenaItsFixedIdsAndComponents) {
     DemoScene1 scene(*app);
     ASSERT_TRUE(scene.initialize());

@@ -46,7 +46,7 @@ protected:
     void TearDown() override {
         if (device().context.immediateContext)
             expectNoGlError(device().context.immediateContext.get());
-        EXPECT_EQ(application.loggedErrors(), std::vector<std::string>{});
+        EXPECT_EQ(application.loggedErrors(), expectedErrors);
     }
 
     GraphicsDevice& device() { return application.device; }
@@ -127,6 +127,8 @@ protected:
     }
 
     DeviceTestApplication application;
+    // The error lines a test provokes on purpose; any other line fails it.
+    std::vector<std::string> expectedErrors;
     std::unique_ptr<FullScreenQuad> quad;
     PassProgram copyProgram;
 };

@@ -7,6 +7,7 @@
 #include "effects/post_processing_chain.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
+#include "graphics/pass_profiler.h"
 #include "graphics/settings.h"
 #include "renderer/render_system.h"
 #include "support/device_application.h"
@@ -220,6 +221,54 @@ TEST_F(PostProcessingTest, ChainHoldsToneMappingExactlyWhenItsSwitchIsSet) {
     EXPECT_LT(pixels[0][0], 0.4f);
 }
 
+// The chain builds each effect with its switch, sizes them with it, and runs them in their order:
+// the frame timings list the passes as they first ran.
+TEST_F(PostProcessingTest, ChainRunsItsEffectsInOrderAndResizesThem) {
+    Settings settings;
+    settings.enableLensFlare = settings.enableBloom = false;
+    {
+        PostProcessingChain chain(device(), settings, fullScreenQuad());
+        EXPECT_EQ(chain.lensFlare, nullptr);
+        EXPECT_EQ(chain.bloom, nullptr);
+        chain.setBloom(true);
+        ASSERT_NE(chain.bloom, nullptr);
+        EXPECT_TRUE(chain.enableBloom);
+        chain.setBloom(false);
+        EXPECT_EQ(chain.bloom, nullptr);
+    }
+    PostProcessingChain chain(device(), Settings{}, fullScreenQuad());
+    ASSERT_TRUE(chain.motionBlur && chain.lensFlare && chain.toneMapping && chain.bloom &&
+                chain.antialiasing);
+    chain.resize(48, 32);
+    EXPECT_EQ(chain.lensFlare->featureTarget.width, 12u);
+    EXPECT_EQ(chain.lensFlare->featureTarget.height, 8u);
+    EXPECT_EQ(chain.bloom->blurTargets[0].width, 12u);
+    EXPECT_EQ(chain.bloom->halfTarget.height, 16u);
+
+    RenderTexture target = viewTarget(
+        image(48, 32, [](uint32_t x, uint32_t) { return grey(x < 8 ? 400.0f : 0.5f); }).get(), 48,
+        32);
+    RenderTexture velocity(device(), 48, 32, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    context().immediateContext->ClearRenderTargetView(velocity.renderTargetView.get(),
+                                                      transparentBlack.data());
+    PassProfiler profiler(device().device.get(), context().immediateContext.get(),
+                          ProfilingMode::Synchronous);
+    context().profiler = &profiler;
+    profiler.beginFrame();
+    const RenderTexture& written = chain.render(context(), velocity, target, 1.0f / 60.0f);
+    profiler.endFrame();
+    context().profiler = nullptr;
+
+    std::vector<std::string> names;
+    for (const PassTime& pass : profiler.latestFrame().passes())
+        names.push_back(pass.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"motion blur", "lens flare", "tone mapping", "bloom",
+                                               "fxaa"}));
+    EXPECT_NE(&written, &target);
+    for (const Colour& pixel : read(written))
+        ASSERT_TRUE(std::isfinite(pixel[0]) && pixel[0] >= 0.0f);
+}
+
 // A post effect whose program lacks a shader (a core shader file missing) is left out: the chain
 // hands on the image the earlier passes made instead of a blank one.
 TEST_F(PostProcessingTest, AnEffectMissingAShaderIsLeftOutOfTheChain) {
@@ -255,6 +304,8 @@ TEST_F(PostProcessingTest, AnEffectMissingAShaderIsLeftOutOfTheChain) {
 TEST_F(PostProcessingTest, ViewRenderRunsTheChainOnItsTarget) {
     application.settings.enableDeferredRendering = false;
     application.settings.enableAmbientLight = false;
+    // Bloom would add glow to the untouched HDR image.
+    application.settings.enableBloom = false;
     NoContentScene scene;
     BaseCamera camera;
     camera.setProjection(1.0f, float(size), float(size), 0.1f, 100.0f);

@@ -52,6 +52,28 @@ const DemoView views[] = {
     {"demo_sky", "0 move 25 -28\n", 4},
     // E held for seven frames turns the sun to 5 degrees over the horizon; level towards it.
     {"demo_sunset", "0 down E\n0 move 25 -15\n7 up E\n", 10},
+    // Level, along -z past the wire fence, along +x beside it, then straight down to 6 m over
+    // the floor: the sun's shadow of the fence, with its holes.
+    {"demo_fence_shadow",
+     "0 move 0 -15\n0 down W\n29 up W\n29 down A\n54 up A\n54 move 0 25\n55 down W\n"
+     "71 up W\n",
+     74},
+    // The sun set (E held), then over the material spheres looking down: each sphere throws a
+    // shadow from each of the three coloured point lights beside them.
+    {"demo_point_shadows",
+     "0 down E\n0 move 0 -15\n0 down W\n14 up W\n14 down D\n24 up E\n48 up D\n"
+     "48 move 0 20\n49 down W\n58 up W\n",
+     60},
+    // The sun set, high over the fence and the spot light beside it, looking down: the fence's
+    // wires cut a shadow into the spot's cone of light on the floor.
+    {"demo_spot_shadow",
+     "0 down E\n0 move 0 -15\n0 down W\n24 up E\n30 up W\n30 down A\n54 up A\n"
+     "54 move 0 25\n55 down W\n60 up W\n",
+     64},
+    // E held for five frames lowers the sun; turned so that it stands left of the centre over
+    // the arena wall: the flare's ghosts cross the centre towards the lower right through the
+    // lens dirt, and the sunlit top of the wall glows.
+    {"demo_glare", "0 down E\n0 move 31 -17\n5 up E\n", 8},
 };
 
 // Names the view in test listings instead of dumping its bytes.

@@ -160,5 +160,25 @@ TEST_F(CullingTest, KeepsOrderAppendsAndTestsSphereThenBox) {
     EXPECT_EQ(ids(behindVisible), (std::vector<EntityId>{1, 3, 5, 6}));
 }
 
+TEST_F(CullingTest, BoxKeepsTheSpheresThatReachIntoIt) {
+    // The box x, y in [-1, 1], z in [0, 10] of a view shifted by (0, 0, 5): world z in [-5, 5].
+    Matrix4x4 view;
+    view.m[2][3] = 5.0f;
+    TransformComponent inside = at({0, 0, 0}), beyondEnd = at({0, 0, 6.5f}),
+                       touchingEnd = at({0, 0, 5.9f}), nearCorner = at({1.6f, 1.6f, 0}),
+                       farCorner = at({1.8f, 1.8f, 0});
+    std::vector<EntityRecord*> input = {
+        &entity(&unitBounds, &inside),      // 1
+        &entity(&unitBounds, &beyondEnd),   // 2: 1.5 past the far face
+        &entity(&unitBounds, &touchingEnd), // 3: reaches back over the far face
+        &entity(&unitBounds, &nearCorner),  // 4: 0.85 from the edge
+        &entity(&unitBounds, &farCorner),   // 5: past both faces, 1.13 from the edge
+        &entity(nullptr, &beyondEnd),       // 6: no bounds: always kept
+    };
+    std::vector<EntityRecord*> kept;
+    cullEntitiesInBox(view, {-1, -1, 0}, {1, 1, 10}, input, kept);
+    EXPECT_EQ(ids(kept), (std::vector<EntityId>{1, 3, 4, 6}));
+}
+
 } // namespace
 } // namespace Vantor

@@ -1,5 +1,5 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// Drawn like the unshadowed light until its shadow map is sampled.
 #define LIGHT_TYPE LIGHT_POINT
+#define SHADOW_CUBE
 #include "deferred_light.glsl"
