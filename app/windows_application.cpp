@@ -98,7 +98,9 @@ void WindowsApplication::reportMissingRunData() {
 }
 
 bool WindowsApplication::initialize(void* instance) {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // Headless runs reproduce their pictures, so what draws from the generator (the ambient
+    // occlusion kernel) draws the same there every run.
+    std::srand(launchOptions.headless ? 1u : static_cast<unsigned>(std::time(nullptr)));
     log.open("vantor_output.log");
     reportMissingRunData();
     // An application run earlier in this process leaves the quit its window's destruction posted.

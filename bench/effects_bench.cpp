@@ -3,13 +3,18 @@
 // the filter pass. Motion blur: the blur pass. Light streaks: the half-size radial blur and the
 // additive upsample. Bloom: the half-size downsample, the quarter-size bright pass, four rounds
 // of separable blur and the additive composite. Lens flare: the quarter-size bright pass, the
-// ghosts and halo, two rounds of blur and the additive finalize.
+// ghosts and halo, two rounds of blur and the additive finalize. Ambient occlusion: the half-size
+// occlusion pass, the upsample and eight bilateral rounds. Subsurface scattering: the marking
+// pass and both blur passes.
 
+#include "cameras/base_camera.h"
 #include "effects/bloom.h"
 #include "effects/fxaa.h"
 #include "effects/lens_flare.h"
 #include "effects/light_streaks.h"
 #include "effects/motion_blur.h"
+#include "effects/separable_sss.h"
+#include "effects/ssao.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
@@ -136,5 +141,66 @@ void LensFlare800x600(benchmark::State& state) {
     });
 }
 BENCHMARK(LensFlare800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// An 800 x 600 G-buffer seen through a 45-degree camera: every pixel a wall facing the camera
+// at depth value 0.99 (nothing is sky), its material carrying the subsurface mark, so each effect
+// does its full work everywhere. The view constants are bound as a view's are.
+struct MarkedWall {
+    MarkedWall(GraphicsDevice& device) : gBuffer(device, width, height) {
+        camera.setProjection(0.785398f, float(width), float(height), 0.1f, 100.0f);
+        camera.update();
+        ConstantBuffer<ViewConstants>& view = device.constantBuffer<ViewConstants>();
+        view.data = makeViewConstants(camera, width, height, 1.0f / 60.0f, 0);
+        view.update(device.context);
+        ID3D11Buffer* raw = view.buffer.get();
+        ID3D11DeviceContext* immediate = device.context.immediateContext.get();
+        immediate->VSSetConstantBuffers(VIEW_CONSTANTS_SLOT, 1, &raw);
+        immediate->PSSetConstantBuffers(VIEW_CONSTANTS_SLOT, 1, &raw);
+        // (1, 1) is the octahedral code of the normal (0, 0, -1); alpha 1 is the mark.
+        const float facingAndMarked[4] = {1.0f, 1.0f, 0.5f, 1.0f};
+        immediate->ClearRenderTargetView(gBuffer.target0.renderTargetView.get(), facingAndMarked);
+        immediate->ClearDepthStencilView(gBuffer.depth.depthStencilView.get(), D3D11_CLEAR_DEPTH,
+                                         0.99f, 0);
+    }
+
+    BaseCamera camera;
+    GBuffer gBuffer;
+};
+
+// 14 depth samples for each pixel of the 400 x 300 occlusion target, then 16 blur passes of
+// 11 taps over 800 x 600.
+void SSAO800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
+        MarkedWall wall(device);
+        SSAO ssao(device, width, height, quad);
+        TexelReadBack readBack(device, ssao.blurTargetA.renderTargetView.get(),
+                               DXGI_FORMAT_R16_FLOAT);
+        for (auto _ : state) {
+            ssao.render(device.context, wall.gBuffer.target0.shaderResourceView.get(),
+                        wall.gBuffer.depth.shaderResourceView.get());
+            readBack.read();
+        }
+    });
+}
+BENCHMARK(SSAO800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// Every pixel marked: the marking pass and two seven-tap blurs over the whole diffuse target.
+void SeparableSSS800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
+        MarkedWall wall(device);
+        SeparableSSS sss(device, width, height, quad);
+        RenderTexture diffuse(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        const float light[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+        device.context.immediateContext->ClearRenderTargetView(diffuse.renderTargetView.get(),
+                                                               light);
+        TexelReadBack readBack(device, diffuse.renderTargetView.get(),
+                               DXGI_FORMAT_R16G16B16A16_FLOAT);
+        for (auto _ : state) {
+            sss.render(device.context, diffuse, wall.gBuffer.inputs());
+            readBack.read();
+        }
+    });
+}
+BENCHMARK(SeparableSSS800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

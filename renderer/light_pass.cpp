@@ -2,6 +2,8 @@
 
 #include "assets/full_screen_quad.h"
 #include "cameras/base_camera.h"
+#include "effects/separable_sss.h"
+#include "effects/ssao.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
@@ -94,6 +96,8 @@ LightPass::LightPass(GraphicsDevice& device, const Settings& settings, uint32_t 
     setReflectionMode(static_cast<uint32_t>(settings.enableScreenSpaceReflections));
 }
 
+LightPass::~LightPass() = default;
+
 void LightPass::buildPrograms() {
     ID3D11BlendState* additive = device->blendStates.get(Presets::AdditiveBlend);
     ID3D11RasterizerState* cullBack = device->rasterizerStates.get(Presets::CullBack);
@@ -120,8 +124,20 @@ void LightPass::chooseActivePrograms() {
     combineProgram = &programs[Combine];
 }
 
+void LightPass::setSubsurfaceScattering(bool on) {
+    subsurfaceScatteringEnabled = on;
+    if (!on)
+        subsurfaceScattering.reset();
+    else if (!subsurfaceScattering)
+        subsurfaceScattering = std::make_unique<SeparableSSS>(*device, width, height, quad);
+}
+
 void LightPass::setAmbientOcclusion(bool on) {
     ambientOcclusionEnabled = on;
+    if (!on)
+        ambientOcclusion.reset();
+    else if (!ambientOcclusion)
+        ambientOcclusion = std::make_unique<SSAO>(*device, width, height, quad);
     chooseActivePrograms();
 }
 
@@ -137,6 +153,10 @@ void LightPass::resize(uint32_t newWidth, uint32_t newHeight) {
     target2 = RenderTexture(*device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
     target3 = RenderTexture(*device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
     viewport = {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
+    if (subsurfaceScattering)
+        subsurfaceScattering->resize(width, height);
+    if (ambientOcclusion)
+        ambientOcclusion->resize(width, height);
 }
 
 bool LightPass::drawsShadow(int32_t lightType, int32_t shadowMode) const {
@@ -296,12 +316,12 @@ void LightPass::combine(DeviceContext& context) {
     quad.bindAndDraw(context);
 }
 
-void LightPass::addAmbient(DeviceContext& context) {
+void LightPass::addAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion) {
     RenderPass pass(context, {.name = "ambient",
                               .targets = {lightAccumulationTarget().renderTargetView.get()},
                               .viewport = viewport});
     pass.read(AMBIENT_INPUT_SLOT, {ambientInputTarget().shaderResourceView.get(),
-                                   ambientOcclusionEnabled ? noOcclusion : nullptr});
+                                   ambientOcclusionEnabled ? occlusion : nullptr});
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearWrap);
     context.applyProgram(*ambientProgram);
     quad.bindAndDraw(context);
@@ -313,9 +333,27 @@ void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
     cullEntities(*view.camera, view.scene->lightSet.members, visibleLights);
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearClamp);
     addLightTerms(context, view, gBuffer);
+    scatterSubsurface(context, view, gBuffer);
     combine(context);
     if (view.viewKind == RenderView::cameraView && ambientLightEnabled)
-        addAmbient(context);
+        addAmbient(context, computeOcclusion(context, gBuffer));
+}
+
+// Probe faces get no screen-space effects.
+void LightPass::scatterSubsurface(DeviceContext& context, const RenderView& view,
+                                  const GBuffer& gBuffer) {
+    if (subsurfaceScattering && view.viewKind == RenderView::cameraView)
+        subsurfaceScattering->render(context, diffuseLightTarget(), gBuffer.inputs());
+}
+
+ID3D11ShaderResourceView* LightPass::computeOcclusion(DeviceContext& context,
+                                                      const GBuffer& gBuffer) {
+    ID3D11ShaderResourceView* occlusion =
+        ambientOcclusion
+            ? ambientOcclusion->render(context, gBuffer.target0.shaderResourceView.get(),
+                                       gBuffer.depth.shaderResourceView.get())
+            : nullptr;
+    return occlusion ? occlusion : noOcclusion;
 }
 
 } // namespace Vantor

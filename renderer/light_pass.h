@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace Vantor {
 
 class GBuffer;
 class GraphicsDevice;
+class SeparableSSS;
+class SSAO;
 struct EntityRecord;
 struct FullScreenQuad;
 struct RenderView;
@@ -28,7 +31,8 @@ enum class ReflectionMode : uint32_t { None = 0, HierarchicalDepth = 1, ConeTrac
 // and target2 with a full-screen pass; the combine pass adds both into target0, the view's
 // light-accumulation target, and the ambient pass adds the ambient term read from target3.
 // A shadowed light first renders its shadow map (the cascades for a directional light when
-// they are on) and its pass reads the map.
+// they are on) and its pass reads the map. Subsurface scattering blurs the diffuse term of
+// marked materials before the combine; ambient occlusion darkens the ambient term.
 class LightPass {
 public:
     enum Program : uint32_t {
@@ -50,10 +54,15 @@ public:
     LightPass(GraphicsDevice& device, const Settings& settings, uint32_t width, uint32_t height,
               const FullScreenQuad& quad);
 
+    LightPass(const LightPass&) = delete;
+    LightPass& operator=(const LightPass&) = delete;
+    ~LightPass();
+
     void render(const RenderView& view, GBuffer& gBuffer);
     void resize(uint32_t width, uint32_t height);
 
-    void setSubsurfaceScattering(bool on) { subsurfaceScatteringEnabled = on; }
+    // Create or destroy the effect; the second also re-chooses the ambient program.
+    void setSubsurfaceScattering(bool on);
     void setAmbientOcclusion(bool on);
     void setReflectionMode(uint32_t mode);
     ReflectionMode reflectionMode() const { return reflections; }
@@ -111,6 +120,9 @@ public:
     bool cascadedShadowMapsEnabled = false;
     bool pointLightShadowsEnabled = false;
     ReflectionMode reflections = ReflectionMode::None;
+    // Present while their switch is on.
+    std::unique_ptr<SeparableSSS> subsurfaceScattering;
+    std::unique_ptr<SSAO> ambientOcclusion;
 
 private:
     void buildPrograms();
@@ -132,11 +144,15 @@ private:
                                                  const LightComponent& light,
                                                  const RenderView& view);
     void combine(DeviceContext& context);
-    void addAmbient(DeviceContext& context);
+    void addAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion);
+    void scatterSubsurface(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer);
+    // The blurred occlusion for the ambient pass, or the white stand-in when it cannot be
+    // computed.
+    ID3D11ShaderResourceView* computeOcclusion(DeviceContext& context, const GBuffer& gBuffer);
 
     const FullScreenQuad& quad;
     // The texture cache's white texture: stands in for the occlusion result (no occlusion)
-    // until ambient occlusion is computed.
+    // when ambient occlusion cannot be computed.
     ID3D11ShaderResourceView* noOcclusion;
 };
 

@@ -591,6 +591,8 @@ void ImmediateContext::applyDepthStencilState() {
         gl(glDisable, GL_DEPTH_TEST);
     gl(glDepthMask, static_cast<GLboolean>(desc.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL));
     gl(glDepthFunc, comparison(desc.DepthFunc));
+    // Set even with the stencil off: clears rely on the GL mask matching the state's.
+    gl(glStencilMask, static_cast<GLuint>(desc.StencilWriteMask));
     if (!desc.StencilEnable) {
         gl(glDisable, GL_STENCIL_TEST);
         return;
@@ -604,7 +606,6 @@ void ImmediateContext::applyDepthStencilState() {
         gl(glStencilOpSeparate, static_cast<GLenum>(face), stencilOperation(ops.StencilFailOp),
            stencilOperation(ops.StencilDepthFailOp), stencilOperation(ops.StencilPassOp));
     }
-    gl(glStencilMask, static_cast<GLuint>(desc.StencilWriteMask));
 }
 
 void ImmediateContext::RSSetState(ID3D11RasterizerState* state) {

@@ -64,6 +64,21 @@
 #define LENS_DIRT_SLOT (FIRST_INPUT_SLOT + 1)
 #define LENS_STAR_SLOT (FIRST_INPUT_SLOT + 2)
 
+// The second sampler slot of effects that read through two samplers (unit group 1, shared with
+// the shadow comparison of the light passes, which never runs at the same time).
+#define EFFECT_SECOND_SAMPLER_SLOT SHADOW_SAMPLER_SLOT
+
+// Ambient occlusion: the occlusion pass reads the G-buffer's normals and depth and the random
+// vectors (through the second sampler); the blur passes read the normals, the depth and the
+// occlusion they blur.
+#define SSAO_NORMAL_SLOT 0
+#define SSAO_DEPTH_SLOT 1
+#define SSAO_RANDOM_VECTOR_SLOT 2
+#define SSAO_BLUR_INPUT_SLOT 2
+
+// Subsurface scattering: the diffuse light being blurred; the G-buffer stays at its own slots.
+#define SSS_INPUT_SLOT 0
+
 // The sky. The atmosphere's constants serve its precomputation and the sky pass; the layer
 // constants the passes that draw the inscattering table slice by slice; the sky constants the
 // sun billboard.

@@ -43,6 +43,11 @@ const DemoView views[] = {
      "0 down W\n23 up W\n23 move 0 -15\n24 down A\n38 up A\n38 down W\n80 up W\n"
      "80 move 25 0\n",
      84},
+    // Down to eye height, level, a little along +x and -z, tilted down: the black box, the
+    // cement ball and the soldiers standing on the floor, where ambient occlusion darkens the
+    // contacts.
+    {"demo_contact",
+     "0 down W\n23 up W\n23 move 0 -15\n24 down A\n26 up A\n26 down W\n29 up W\n29 move 0 6\n", 34},
     // Turned to -x and tilted up to the sun, 44 degrees over the horizon, with its light streaks.
     {"demo_sky", "0 move 25 -28\n", 4},
     // E held for seven frames turns the sun to 5 degrees over the horizon; level towards it.

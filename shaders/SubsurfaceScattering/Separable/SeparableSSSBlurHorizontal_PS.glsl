@@ -1,0 +1,4 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#define SSS_DIRECTION vec2(1.0, 0.0)
+#include "separable_sss.glsl"
