@@ -9,10 +9,10 @@ using namespace Vantor::Testing;
 
 TEST(DemoArena, ScreenshotAfterLoadingShowsTheLitFloorBelowTheHorizon) {
     RunFolder run;
-    // The loading scene is black below its text; the arena's floor fills the lower half.
-    writeFile(run / "keys.txt", "148 down 0x78\n149 up 0x78\n");
+    // A headless run waits for the arena before its first frame; the floor fills the lower half.
+    writeFile(run / "keys.txt", "2 down 0x78\n3 up 0x78\n");
     const auto result =
-        run.runDemo("--headless --frames 150 --fixed-dt 0.016 --input keys.txt", false);
+        run.runDemo("--headless --frames 4 --fixed-dt 0.016 --input keys.txt", false);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(loggedErrorsIn(run / "vantor_output.log"), std::vector<std::string>{});
     const Image shot = loadImage(run.screenshotFolder() / "screenshot_0.png");
