@@ -6,6 +6,7 @@
 #include "renderer/renderer_fixture.h"
 
 #include "renderer/environment_probes.h"
+#include "support/refusing_device.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,28 @@ TEST_F(EnvironmentProbeTest, WithoutProbesOrOnAMatteSurfaceNothingIsAdded) {
                     << point.x << "," << point.y;
         }
     }
+}
+
+TEST_F(EnvironmentProbeTest, ProbeWhoseCubeCannotBeCreatedIsLoggedAndLeftOut) {
+    const ComPtr<ID3D11Device> real = device().device;
+    device().device = ComPtr<ID3D11Device>::attach(
+        new RefusingDevice(real, false, [](const D3D11_TEXTURE2D_DESC& desc) {
+            return (desc.MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) != 0 &&
+                   desc.Format == DXGI_FORMAT_R16G16B16A16_FLOAT;
+        }));
+    addProbe();
+    device().device = real;
+    const std::vector<std::string> errors = application.loggedErrors();
+    EXPECT_NE(
+        std::find(errors.begin(), errors.end(), "Failed to create render texture cube buffer."),
+        errors.end());
+    EXPECT_FALSE(scene.probes->probes[0].usable());
+
+    captureProbes(2);
+    addMirrorSphere(0);
+    const Colour centre = at(render(), {0, 0, -1});
+    EXPECT_LT(brightness(centre), 1e-4f) << "nothing to reflect";
+    EXPECT_EQ(application.loggedErrors(), errors) << "capturing and drawing log nothing more";
 }
 
 } // namespace
