@@ -235,7 +235,7 @@ std::vector<ScheduledFace> scheduleProbeFaces(std::vector<EnvironmentProbe>& pro
     for (uint32_t index = 0; index < probes.size() && faces.size() < facesPerFrame; ++index) {
         EnvironmentProbe& probe = probes[index];
         // A probe without its cube has nothing to render into: it takes no step.
-        if (probe.capture && !probe.usable() && probe.capture->cube.size != 0)
+        if (probe.capture && !probe.hasCube() && probe.capture->cube.size != 0)
             continue;
         for (uint32_t face = 0; face < 6 && faces.size() < facesPerFrame; ++face) {
             if ((probe.dirtyFaces & (1u << face)) == 0)
@@ -300,7 +300,7 @@ void EnvironmentProbeRenderer::updateProbes(Scene& scene, float frameTime) {
 
 void EnvironmentProbeRenderer::renderFace(Scene& scene, EnvironmentProbe& probe, uint32_t face,
                                           float frameTime) {
-    if (!probe.usable())
+    if (!probe.hasCube())
         return;
     DeviceContext& context = device->context;
     {
@@ -320,6 +320,7 @@ void EnvironmentProbeRenderer::renderFace(Scene& scene, EnvironmentProbe& probe,
     if (face == 5) {
         RenderPass pass(context, {.name = "probe mips"});
         context.immediateContext->GenerateMips(probe.capture->cube.shaderResourceView.get());
+        probe.captured = true;
     }
 }
 

@@ -50,11 +50,16 @@ struct EnvironmentProbe {
     float3 boxExtents;
     float4 boxOrientation{0.0f, 0.0f, 0.0f, 1.0f};
     float falloff = 0.0f;
+    // Set when face 5 and the mips have been rendered for the first time.
+    bool captured = false;
 
-    // The cube could be created: the light pass and the materials may read it.
-    bool usable() const { return capture && capture->cube.shaderResourceView; }
+    // The cube could be created: its faces can be rendered.
+    bool hasCube() const { return capture && capture->cube.shaderResourceView; }
+    // The cube for the light pass and the materials once all six faces and the mips have been
+    // rendered at least once; null before (its texels are undefined until then) and without a
+    // cube.
     ID3D11ShaderResourceView* cubeView() const {
-        return usable() ? capture->cube.shaderResourceView.get() : nullptr;
+        return hasCube() && captured ? capture->cube.shaderResourceView.get() : nullptr;
     }
     // Clamped to [0, 1].
     void setFalloff(float value);

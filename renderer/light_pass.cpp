@@ -337,9 +337,9 @@ bool LightPass::prepareProbes(const RenderView& view,
     const BaseCamera& camera = *view.camera;
     std::vector<WeightedProbe> blended =
         probeSet->blendLocalProbes(probeSet->selectLocalProbes(camera), camera.position);
-    std::erase_if(blended, [](const WeightedProbe& p) { return !p.probe->usable(); });
+    std::erase_if(blended, [](const WeightedProbe& p) { return !p.probe->cubeView(); });
     const EnvironmentProbe* global = probeSet->nearestGlobalProbe(camera.position);
-    if (global && !global->usable())
+    if (global && !global->cubeView())
         global = nullptr;
     if (blended.empty() && !global)
         return false;

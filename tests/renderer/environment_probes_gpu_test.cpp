@@ -203,6 +203,18 @@ TEST_F(EnvironmentProbeTest, DirtyFaceIsRecapturedOnTheFrameItsTurnComes) {
     EXPECT_EQ(scene.probes->probes[0].dirtyFaces, 1u << 5);
 }
 
+TEST_F(EnvironmentProbeTest, ProbeIsReflectedOnlyOnceAllSixFacesAndItsMipsAreCaptured) {
+    application.settings.environmentMapRenderStepsPerFrame = 1;
+    addProbe();
+    addMirrorSphere(0);
+    captureProbes(5);
+    EXPECT_LT(brightness(at(render(), {0, 0, -1})), 1e-4f) << "faces 0 to 4 only: not used yet";
+    captureProbes(1);
+    const Colour centre = at(render(), {0, 0, -1});
+    EXPECT_TRUE(looksLike(centre, walls[5].colour))
+        << centre[0] << " " << centre[1] << " " << centre[2];
+}
+
 TEST_F(EnvironmentProbeTest, WithoutProbesOrOnAMatteSurfaceNothingIsAdded) {
     // Walls with no reflectance: the probe has nothing to add to them, and the albedo the
     // ambient pass read from the same target must not come back a second time.
@@ -237,7 +249,7 @@ TEST_F(EnvironmentProbeTest, ProbeWhoseCubeCannotBeCreatedIsLoggedAndLeftOut) {
     EXPECT_NE(
         std::find(errors.begin(), errors.end(), "Failed to create render texture cube buffer."),
         errors.end());
-    EXPECT_FALSE(scene.probes->probes[0].usable());
+    EXPECT_FALSE(scene.probes->probes[0].hasCube());
 
     captureProbes(2);
     addMirrorSphere(0);
