@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include "platform/system/log.h"
+#include "renderer/environment_probes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -107,11 +108,27 @@ void readGraphicsSettings(Settings& s, const ProfileFile& file, ScreenSize prima
     s.windowed = file.readBool(section, "b_windowed", true);
 }
 
+namespace {
+
+// Probe cubes need a power-of-two face size that the device can make: anything else is replaced,
+// once, with a line in the log.
+int32_t saneEnvironmentMapDimensions(int32_t asked) {
+    const auto used = static_cast<int32_t>(environmentMapResolution(asked));
+    if (used != asked)
+        logError("i_environmentMapDimensions " + std::to_string(asked) +
+                 " is not a power of two from 8 to 1024; the probes use " + std::to_string(used) +
+                 ".");
+    return used;
+}
+
+} // namespace
+
 void readRendererSettings(Settings& s, const ProfileFile& file) {
     constexpr std::string_view section = "Renderer";
     s.anisotropyLevel = file.readInt(section, "i_anisotropyLevel", 16);
     s.maxNumForwardLights = file.readInt(section, "i_maxNumForwardLights", 16);
-    s.environmentMapDimensions = file.readInt(section, "i_environmentMapDimensions", 64);
+    s.environmentMapDimensions =
+        saneEnvironmentMapDimensions(file.readInt(section, "i_environmentMapDimensions", 64));
     s.environmentMapRenderStepsPerFrame =
         file.readInt(section, "i_environmentMapRenderStepsPerFrame", 1);
     s.enableAmbientLight = file.readBool(section, "b_enableAmbientLight", true);

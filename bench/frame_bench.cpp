@@ -1,5 +1,8 @@
 #include "demo/vantor_demo_application.h"
 #include "pass_counters.h"
+#include "renderer/environment_probes.h"
+#include "scenes/scene.h"
+#include "texel_read_back.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +107,74 @@ static void DemoFrameShadows(benchmark::State& state) {
 BENCHMARK(DemoFrameShadows)
     ->Arg(0)
     ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// Starts the headless demo and runs it until the arena is loaded and every probe captured.
+static bool startDemo(benchmark::State& state, VantorDemoApplication& application) {
+    Vantor::gApplication = &application;
+    if (!application.initialize(nullptr)) {
+        state.SkipWithError("the application did not start");
+        return false;
+    }
+    application.beginRun();
+    for (int frame = 0; frame < 40; ++frame)
+        application.runFrame();
+    return true;
+}
+
+static DemoRunOptions headlessOptions() {
+    DemoRunOptions options;
+    options.launch.headless = true;
+    options.fixedFrameTime = 1.0f / 60.0f;
+    return options;
+}
+
+// One probe face of the demo arena (the first global probe's +x face, at the default 64 x 64)
+// rendered by the probe renderer, waited for through a texel read that follows it (the driver
+// runs the commands in order).
+static void DemoProbeFace(benchmark::State& state) {
+    using namespace Vantor;
+    VantorDemoApplication application(headlessOptions());
+    if (!startDemo(state, application))
+        return;
+    Scene& scene = *application.currentScene();
+    EnvironmentProbeRenderer& probes = application.renderSystem->environmentProbes;
+    probes.facesPerFrame = 1;
+    TexelReadBack readBack(application.device,
+                           application.renderSystem->lightPass.target0.renderTargetView.get(),
+                           DXGI_FORMAT_R16G16B16A16_FLOAT);
+    for (auto _ : state) {
+        scene.probes->probes[0].dirtyFaces = 1;
+        probes.updateProbes(scene, 1.0f / 60.0f);
+        readBack.read();
+    }
+    application.endRun();
+    gApplication = nullptr;
+}
+BENCHMARK(DemoProbeFace)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The demo frame with every probe face dirty each frame (the sun turning) and the given number
+// of probe faces rendered per frame: 0 (none), 1 (the default) and 6 (one probe a frame).
+static void DemoFrameProbeSteps(benchmark::State& state) {
+    using namespace Vantor;
+    VantorDemoApplication application(headlessOptions());
+    if (!startDemo(state, application))
+        return;
+    Scene& scene = *application.currentScene();
+    application.renderSystem->environmentProbes.facesPerFrame = uint32_t(state.range(0));
+    for (auto _ : state) {
+        scene.probes->markAllDirty();
+        application.runFrame();
+    }
+    application.endRun();
+    gApplication = nullptr;
+}
+BENCHMARK(DemoFrameProbeSteps)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(6)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

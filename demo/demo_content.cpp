@@ -4,6 +4,7 @@
 #include "assets/procedural_models.h"
 #include "graphics/graphics_device.h"
 #include "graphics/texture_cache.h"
+#include "renderer/environment_probes.h"
 #include "scenes/bounds.h"
 #include "simulation/math_functions.h"
 
@@ -143,6 +144,7 @@ public:
         buildSky();
         buildLights();
         buildHalfSpaces();
+        buildProbes();
     }
 
 private:
@@ -628,6 +630,24 @@ private:
         halfSpaces.push_back({{0, 0, 1}, -150});
         halfSpaces.push_back({{-1, 0, 0}, -150});
         halfSpaces.push_back({{1, 0, 0}, -150});
+    }
+
+    // Two global probes over the arena; three local probes inside the gallery sharing its inner
+    // box (0.1 to spare on each wall), and one filling the closed room.
+    void buildProbes() {
+        scene.probes = std::make_shared<ProbeSet>(&device, scene.environmentMapDimensions);
+        ProbeSet& probes = *scene.probes;
+        probes.addGlobalProbe({0, 2, 0});
+        probes.addGlobalProbe({0, 15, 0});
+        const float3 galleryCentre{0, 4, -102.5f};
+        const float3 galleryExtents{40.1f, 5.1f, 10.1f};
+        probes.addLocalProbe({0, 2, -102.5f}, 80, galleryCentre, galleryExtents,
+                             std::numbers::pi_v<float>);
+        probes.addLocalProbe({25, 2, -102.5f}, 80, galleryCentre, galleryExtents, 0);
+        probes.addLocalProbe({-25, 2, -102.5f}, 80, galleryCentre, galleryExtents, 0);
+        probes.addLocalProbe({120, 4, 120}, 20, {120, 4, 120}, {15.1f, 5, 15.1f}, 0);
+        scene.probeCount = probes.count;
+        scene.environmentMapMaxMip = uint32_t(probes.lastMipLevel);
     }
 
     DemoScene1& scene;

@@ -5,6 +5,7 @@
 #include "demo/empty_scene.h"
 #include "demo/vantor_demo_application.h"
 #include "graphics/texture_cache.h"
+#include "renderer/environment_probes.h"
 #include "scenes/bounds.h"
 #include "sky/table_cache.h"
 
@@ -32,7 +33,7 @@ DemoScene1::DemoScene1(VantorDemoApplication& application)
     sky = std::make_unique<PlanetSky>(
         application.device, *application.renderSystem->fullScreenQuad,
         application.device.clientWidth, application.device.clientHeight,
-        static_cast<uint32_t>(std::max(application.settings.environmentMapDimensions, 1)),
+        environmentMapResolution(application.settings.environmentMapDimensions),
         defaultCacheFolder());
 }
 
@@ -150,8 +151,12 @@ void DemoScene1::tuneFloorRoughness(float dt) {
 void DemoScene1::turnSun(float dt) {
     const bool oneWay = tuningController.keyHeld[SunOneWay];
     const bool otherWay = tuningController.keyHeld[SunOtherWay];
-    if (oneWay || otherWay)
+    if (oneWay || otherWay) {
         sky->rotateSun(dt, PlanetSky::sunTurnRate, !oneWay);
+        // The probes hold the old sky and light: every face is captured again.
+        if (probes)
+            probes->markAllDirty();
+    }
 }
 
 void DemoScene1::applyFloorRoughness() {

@@ -9,10 +9,12 @@
 #include "graphics/render_state_presets.h"
 #include "graphics/settings.h"
 #include "graphics/texture_cache.h"
+#include "renderer/environment_probes.h"
 #include "renderer/g_buffer.h"
 #include "renderer/render_view.h"
 #include "scenes/bounds.h"
 #include "scenes/scene.h"
+#include "simulation/math_functions.h"
 
 #include <algorithm>
 
@@ -84,8 +86,9 @@ LightPass::LightPass(GraphicsDevice& device, const Settings& settings, uint32_t 
       cascades(device, shadowMapSize, cascadeSplits, cascadeFilterSizes),
       bilinearWrap(device.samplerStates.get(Presets::BilinearWrap)),
       shadowCompare(device.samplerStates.get(Presets::ShadowCompare)),
-      bilinearClamp(device.samplerStates.get(Presets::BilinearClamp)), width(width), height(height),
-      ambientLightEnabled(settings.enableAmbientLight),
+      bilinearClamp(device.samplerStates.get(Presets::BilinearClamp)),
+      trilinearClamp(device.samplerStates.get(Presets::TrilinearClamp)), width(width),
+      height(height), ambientLightEnabled(settings.enableAmbientLight),
       cascadedShadowMapsEnabled(settings.enableCascadedShadowMaps),
       pointLightShadowsEnabled(settings.enablePointLightShadows), quad(quad),
       noOcclusion(device.textureCache().getWhiteTexture().view) {
@@ -335,8 +338,10 @@ void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
     addLightTerms(context, view, gBuffer);
     scatterSubsurface(context, view, gBuffer);
     combine(context);
-    if (view.viewKind == RenderView::cameraView && ambientLightEnabled)
+    if (view.viewKind == RenderView::cameraView && ambientLightEnabled) {
         addAmbient(context, computeOcclusion(context, gBuffer));
+        addIndirectSpecular(context, view, gBuffer);
+    }
 }
 
 // Probe faces get no screen-space effects.
@@ -354,6 +359,74 @@ ID3D11ShaderResourceView* LightPass::computeOcclusion(DeviceContext& context,
                                        gBuffer.depth.shaderResourceView.get())
             : nullptr;
     return occlusion ? occlusion : noOcclusion;
+}
+
+void LightPass::chooseShadowMapSizes(uint32_t mapSize, uint32_t cubeSize, uint32_t cascadeSize) {
+    shadowMapper = ShadowMapper(*device, mapSize, cubeSize);
+    cascades = Cascades(*device, cascadeSize, cascadeSplits, cascadeFilterSizes);
+}
+
+bool LightPass::prepareProbes(const RenderView& view,
+                              std::array<ID3D11ShaderResourceView*, GLOBAL_PROBE_SLOT + 1>& cubes) {
+    cubes.fill(nullptr);
+    const ProbeSet* probeSet = view.scene->probes.get();
+    if (!probeSet || probeSet->probes.empty())
+        return false;
+    const BaseCamera& camera = *view.camera;
+    std::vector<WeightedProbe> blended =
+        probeSet->blendLocalProbes(probeSet->selectLocalProbes(camera), camera.position);
+    std::erase_if(blended, [](const WeightedProbe& p) { return !p.probe->cubeView(); });
+    const EnvironmentProbe* global = probeSet->nearestGlobalProbe(camera.position);
+    if (global && !global->cubeView())
+        global = nullptr;
+    if (blended.empty() && !global)
+        return false;
+
+    ProbeConstants& constants = probeConstants.data;
+    constants = {};
+    for (uint32_t i = 0; i < blended.size() && i < LOCAL_PROBE_SLOT_COUNT; ++i) {
+        const EnvironmentProbe& probe = *blended[i].probe;
+        ProbeRecord& record = constants.probes[i];
+        record.boxCentre = probe.boxCentre;
+        record.weight = blended[i].weight;
+        record.boxExtents = probe.boxExtents;
+        record.used = 1;
+        const float4 viewPosition = transformHomogeneous(
+            camera.view, {probe.position.x, probe.position.y, probe.position.z, 1.0f});
+        record.viewPosition = {viewPosition.x, viewPosition.y, viewPosition.z};
+        record.viewToBox = multiply4x4(inverse4x4(probe.boxToWorld()), camera.inverseView);
+        cubes[LOCAL_PROBE_FIRST_SLOT + i] = probe.cubeView();
+        constants.probeCount = i + 1;
+    }
+    constants.lastMipLevel = uint32_t(probeSet->lastMipLevel);
+    constants.hasGlobalProbe = global ? 1 : 0;
+    cubes[GLOBAL_PROBE_SLOT] = global ? global->cubeView() : nullptr;
+    return true;
+}
+
+void LightPass::addIndirectSpecular(DeviceContext& context, const RenderView& view,
+                                    const GBuffer& gBuffer) {
+    std::array<ID3D11ShaderResourceView*, GLOBAL_PROBE_SLOT + 1> cubes;
+    if (!prepareProbes(view, cubes))
+        return;
+    {
+        RenderPass pass(context, {.name = "indirect specular",
+                                  .targets = {ambientInputTarget().renderTargetView.get()},
+                                  .viewport = viewport,
+                                  .clearColour = transparentBlack});
+        pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
+        pass.read(LOCAL_PROBE_FIRST_SLOT, cubes);
+        probeConstants.updateForPixelShader(context, PROBE_CONSTANTS_SLOT);
+        context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, trilinearClamp);
+        context.applyProgram(*indirectSpecularProgram);
+        quad.bindAndDraw(context);
+    }
+    RenderPass add(context, {.name = "indirect specular",
+                             .targets = {lightAccumulationTarget().renderTargetView.get()},
+                             .viewport = viewport});
+    add.read(FIRST_INPUT_SLOT, {ambientInputTarget().shaderResourceView.get()});
+    context.applyProgram(programs[Add]);
+    quad.bindAndDraw(context);
 }
 
 } // namespace Vantor

@@ -7,6 +7,7 @@
 #include "renderer/cascades.h"
 #include "renderer/renderer_constants.h"
 #include "renderer/shadow_mapper.h"
+#include "shaders/Include/binding_slots.h"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +30,8 @@ enum class ReflectionMode : uint32_t { None = 0, HierarchicalDepth = 1, ConeTrac
 
 // Lights the G-buffer: every visible light adds its diffuse and specular terms into target1
 // and target2 with a full-screen pass; the combine pass adds both into target0, the view's
-// light-accumulation target, and the ambient pass adds the ambient term read from target3.
+// light-accumulation target, the ambient pass adds the ambient term read from target3, and
+// the environment probes' reflections are added through target3 after it.
 // A shadowed light first renders its shadow map (the cascades for a directional light when
 // they are on) and its pass reads the map. Subsurface scattering blurs the diffuse term of
 // marked materials before the combine; ambient occlusion darkens the ambient term.
@@ -66,6 +68,8 @@ public:
     void setAmbientOcclusion(bool on);
     void setReflectionMode(uint32_t mode);
     ReflectionMode reflectionMode() const { return reflections; }
+    // Replaces the shadow maps by maps of these sizes (the probe renderer's small ones).
+    void chooseShadowMapSizes(uint32_t mapSize, uint32_t cubeSize, uint32_t cascadeSize);
 
     // target0 ... target3.
     std::array<RenderTexture*, 4> targets() { return {&target0, &target1, &target2, &target3}; }
@@ -112,6 +116,8 @@ public:
     ID3D11SamplerState* bilinearWrap = nullptr;
     ID3D11SamplerState* shadowCompare = nullptr;
     ID3D11SamplerState* bilinearClamp = nullptr;
+    // The probe cubes' mips blend between levels.
+    ID3D11SamplerState* trilinearClamp = nullptr;
     uint32_t width;
     uint32_t height;
     bool subsurfaceScatteringEnabled = false;
@@ -137,18 +143,24 @@ private:
     ID3D11ShaderResourceView* prepareDirectionalShadow(DeviceContext& context,
                                                        const LightComponent& light,
                                                        const RenderView& view);
-    ID3D11ShaderResourceView* prepareSpotShadow(DeviceContext& context,
-                                                const LightComponent& light,
+    ID3D11ShaderResourceView* prepareSpotShadow(DeviceContext& context, const LightComponent& light,
                                                 const RenderView& view);
-    ID3D11ShaderResourceView* preparePointShadow(DeviceContext& context,
-                                                 const LightComponent& light,
-                                                 const RenderView& view);
+    ID3D11ShaderResourceView*
+    preparePointShadow(DeviceContext& context, const LightComponent& light, const RenderView& view);
     void combine(DeviceContext& context);
     void addAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion);
     void scatterSubsurface(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer);
     // The blurred occlusion for the ambient pass, or the white stand-in when it cannot be
     // computed.
     ID3D11ShaderResourceView* computeOcclusion(DeviceContext& context, const GBuffer& gBuffer);
+    // The environment probes' reflections into target0, through target3, which is cleared
+    // first (it still holds the ambient input). A view without probes adds nothing.
+    void addIndirectSpecular(DeviceContext& context, const RenderView& view,
+                             const GBuffer& gBuffer);
+    // Fills `probeConstants` for the view and the cubes the program reads; false when no probe
+    // applies.
+    bool prepareProbes(const RenderView& view,
+                       std::array<ID3D11ShaderResourceView*, GLOBAL_PROBE_SLOT + 1>& cubes);
 
     const FullScreenQuad& quad;
     // The texture cache's white texture: stands in for the occlusion result (no occlusion)

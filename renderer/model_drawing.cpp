@@ -4,6 +4,7 @@
 #include "cameras/base_camera.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
+#include "renderer/environment_probes.h"
 #include "renderer/geometry_pass.h"
 #include "renderer/render_view.h"
 #include "scenes/scene.h"
@@ -115,7 +116,6 @@ void drawGroups(DeviceContext& context, EntityRecord& entity, const RenderView& 
     GraphicsDevice& device = *context.owner;
     ID3D11DeviceContext* immediate = context.immediateContext.get();
     context.bindMesh(model.mesh);
-    // Environment probes are not rendered yet, so no probe cube reaches the materials.
     ID3D11ShaderResourceView* probe = nullptr;
 
     objectConstants.update(context);
@@ -143,6 +143,10 @@ void drawGroups(DeviceContext& context, EntityRecord& entity, const RenderView& 
         static thread_local std::vector<const LightComponent*> selected;
         const auto* transform = componentOf<TransformComponent>(entity);
         const float3 position = transform ? translationOf(transform->world) : float3{};
+        // The probe whose box holds the entity, else the nearest global one.
+        if (const ProbeSet* probes = view.scene->probes.get())
+            if (const EnvironmentProbe* nearest = probes->probeForPosition(position))
+                probe = nearest->cubeView();
         selectForwardLights(view.scene->lightSet.members, position, selected);
         ConstantBuffer<ForwardLightConstants>& lights =
             device.constantBuffer<ForwardLightConstants>();

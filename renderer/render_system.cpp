@@ -63,7 +63,6 @@ PassProgram buildCompositeProgram(GraphicsDevice& device) {
                        device.rasterizerStates.get(Presets::CullBack));
 }
 
-
 void bindAllStages(ID3D11DeviceContext* immediate, uint32_t slot, ID3D11Buffer* buffer) {
     immediate->VSSetConstantBuffers(slot, 1, &buffer);
     immediate->HSSetConstantBuffers(slot, 1, &buffer);
@@ -227,7 +226,7 @@ void Renderer::resize(uint32_t newWidth, uint32_t newHeight) {
 }
 
 RenderSystem::RenderSystem(GraphicsDevice& device, const Settings& settings)
-    : Renderer(device, settings), textOverlay(device) {}
+    : Renderer(device, settings), environmentProbes(device, settings), textOverlay(device) {}
 
 std::unique_ptr<RenderSystem> createRenderSystem(GraphicsDevice& device,
                                                  const Settings& rendererSettings) {
@@ -235,6 +234,7 @@ std::unique_ptr<RenderSystem> createRenderSystem(GraphicsDevice& device,
 }
 
 void RenderSystem::renderFrame(Scene& scene, float frameTime) {
+    environmentProbes.updateProbes(scene, frameTime);
     for (BaseCamera* camera : scene.cameras) {
         RenderView view;
         view.camera = camera;

@@ -4,6 +4,7 @@
 #include "assets/renderable.h"
 #include "effects/post_processing_chain.h"
 #include "graphics/pass_program.h"
+#include "renderer/environment_probes.h"
 #include "renderer/g_buffer.h"
 #include "renderer/light_pass.h"
 #include "renderer/render_view.h"
@@ -95,21 +96,22 @@ protected:
                    std::optional<std::array<float, 4>> clearColour);
 };
 
-// The frame: every camera view of the scene, then the composite to the back buffer, the text
-// overlay and the present.
+// The frame: the probe faces due this frame, every camera view of the scene, then the composite to
+// the back buffer, the text overlay and the present.
 class RenderSystem : public Renderer {
 public:
     RenderSystem(GraphicsDevice& device, const Settings& settings);
 
     void renderFrame(Scene& scene, float frameTime);
 
+    EnvironmentProbeRenderer environmentProbes;
     TextOverlay textOverlay;
 
 private:
     void present();
 };
 
-// The render system for the device: the renderer, then the text overlay.
+// The render system for the device: the renderer, the probe renderer, then the text overlay.
 std::unique_ptr<RenderSystem> createRenderSystem(GraphicsDevice& device,
                                                  const Settings& rendererSettings);
 

@@ -161,7 +161,9 @@ struct ProbeConstants {
     std::array<ProbeRecord, 8> probes;
     uint32_t probeCount = 0;
     uint32_t lastMipLevel = 0;
-    uint32_t padding[2] = {0, 0};
+    // 1 when the global probe's cube is bound.
+    uint32_t hasGlobalProbe = 0;
+    uint32_t padding = 0;
 };
 static_assert(sizeof(ProbeConstants) == 912);
 static_assert(offsetof(ProbeConstants, probeCount) == 896);

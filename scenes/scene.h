@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Vantor {
 
 class BaseCamera;
+class ProbeSet;
 
 // A force hook the physics step calls with the sub-step time before it moves the bodies.
 struct PhysicsHook {
@@ -53,6 +55,9 @@ public:
     int32_t environmentMapDimensions;
     uint32_t probeCount = 0;
     uint32_t environmentMapMaxMip;
+    // The environment probes, when the scene has any (the renderer's type: shared so that the
+    // scene layer needs only its name).
+    std::shared_ptr<ProbeSet> probes;
 };
 
 } // namespace Vantor

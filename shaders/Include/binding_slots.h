@@ -55,6 +55,13 @@
 #define AMBIENT_INPUT_SLOT 0
 #define OCCLUSION_SLOT (AMBIENT_INPUT_SLOT + 1)
 
+// Indirect specular: the probe constants, the cubes of the blended local probes from the first
+// slot on (eight at most), then the nearest global probe's cube.
+#define PROBE_CONSTANTS_SLOT 0
+#define LOCAL_PROBE_FIRST_SLOT 0
+#define LOCAL_PROBE_SLOT_COUNT 8
+#define GLOBAL_PROBE_SLOT (LOCAL_PROBE_FIRST_SLOT + LOCAL_PROBE_SLOT_COUNT)
+
 // The shadow map, cascade array or cube a shadowed light reads, through the shadow sampler.
 #define SHADOW_MAP_SLOT 6
 

@@ -106,3 +106,27 @@ TEST(Settings, ClientSizesBelowTheMinimumAreRaisedWithOneLine) {
         EXPECT_EQ(app.loggedErrors(), expected) << c.width << " x " << c.height;
     }
 }
+
+TEST(Settings, EnvironmentMapDimensionsBecomeAPowerOfTwoWithOneLine) {
+    struct Case {
+        int32_t asked;
+        int32_t used;
+    };
+    const Case cases[] = {{64, 64}, {256, 256}, {0, 64}, {1, 8}, {3, 8}, {100, 64}, {100000, 1024}};
+    for (const Case& c : cases) {
+        TestApplication app;
+        writeFile(app.folder / "config.ini",
+                  "[Renderer]\ni_environmentMapDimensions=" + std::to_string(c.asked) + "\n");
+        Settings settings;
+        readRendererSettings(settings, ProfileFile::load((app.folder / "config.ini").string()));
+        EXPECT_EQ(settings.environmentMapDimensions, c.used) << c.asked;
+        const auto expected =
+            c.asked == c.used
+                ? std::vector<std::string>{}
+                : std::vector<std::string>{"i_environmentMapDimensions " + std::to_string(c.asked) +
+                                           " is not a power of two from 8 to 1024; the probes "
+                                           "use " +
+                                           std::to_string(c.used) + "."};
+        EXPECT_EQ(app.loggedErrors(), expected) << c.asked;
+    }
+}

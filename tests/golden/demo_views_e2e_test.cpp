@@ -15,7 +15,9 @@ using namespace Vantor::Testing;
 namespace {
 
 // Small enough to render quickly on a software driver, large enough to show the scene.
-constexpr const char* goldenSettings = "[Graphics]\ni_clientWidth=320\ni_clientHeight=240\n";
+// Six probe faces a frame: each probe is captured whole in one frame, all six within six.
+constexpr const char* goldenSettings = "[Graphics]\ni_clientWidth=320\ni_clientHeight=240\n"
+                                       "[Renderer]\ni_environmentMapRenderStepsPerFrame=6\n";
 constexpr const char* frameTime = "0.25"; // W, S, A and D fly the camera 2.5 units a frame
 
 // A view: its name, the input events that fly the camera there and the number of frames; the
@@ -74,6 +76,15 @@ const DemoView views[] = {
     // the arena wall: the flare's ghosts cross the centre towards the lower right through the
     // lens dirt, and the sunlit top of the wall glows.
     {"demo_glare", "0 down E\n0 move 31 -17\n5 up E\n", 8},
+    // Straight down to eye height, level, then along -z towards the mirror sphere, which has
+    // fallen and rolled near the centre: it reflects the floor and the sky around it.
+    {"demo_mirror_sphere", "0 move 0 9\n1 down W\n19 up W\n19 move 0 -22\n20 down W\n32 up W\n",
+     36},
+    // Turned to -x and flown down and along -z to the material samples: the gold metal row in
+    // front, smooth to the left and rough to the right, reflects the sky and the floor sharply
+    // on the smooth spheres and blurred on the rough ones.
+    {"demo_metal_samples", "0 move 25 -6\n1 down W\n1 down A\n15 up A\n31 up W\n31 move 0 -6\n",
+     35},
 };
 
 // Names the view in test listings instead of dumping its bytes.

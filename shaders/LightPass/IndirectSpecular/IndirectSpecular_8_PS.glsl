@@ -1,10 +1,102 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 #include "binding_model.glsl"
+#include "gbuffer_encoding.glsl"
+#include "view_constants.glsl"
 
-// The specular light reflected from the environment probes; none until probes are captured.
+// The specular light the environment reflects: up to eight local probes, each looked up along
+// the reflection ray projected onto its influence box, blended by their weights; the nearest
+// global probe where no local probe applies. Rough surfaces read smaller mips (wider blur).
+
+struct ProbeRecord {
+    vec4 boxCentreWeight;
+    vec4 boxExtentsUsed;
+    vec4 viewPosition;
+    mat4 viewToBox;
+};
+
+layout(std140, row_major, binding = CONSTANT_BUFFER(PROBE_CONSTANTS_SLOT)) uniform ProbeConstants {
+    ProbeRecord probes[8];
+    uint probeCount;
+    uint lastMipLevel;
+    uint hasGlobalProbe;
+    uint probePadding;
+}
+probeConstants;
+
+layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 0)) uniform samplerCube localProbe0;
+layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 1)) uniform samplerCube localProbe1;
+layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 2)) uniform samplerCube localProbe2;
+layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 3)) uniform samplerCube localProbe3;
+layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 4)) uniform samplerCube localProbe4;
+layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 5)) uniform samplerCube localProbe5;
+layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 6)) uniform samplerCube localProbe6;
+layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 7)) uniform samplerCube localProbe7;
+layout(binding = TEXTURE_UNIT(GLOBAL_PROBE_SLOT)) uniform samplerCube globalProbe;
+
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_NORMAL)) uniform sampler2D gNormalRoughness;
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_SPECULAR)) uniform sampler2D gSpecular;
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_DEPTH)) uniform sampler2D gDepth;
+
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = VARYING_VIEWRAY) in vec3 viewRay;
 layout(location = 0) out vec4 colour;
 
-void main() { colour = vec4(0.0); }
+vec3 sampleLocal(uint i, vec3 direction, float lod) {
+    switch (i) {
+    case 0u: return textureLod(localProbe0, direction, lod).rgb;
+    case 1u: return textureLod(localProbe1, direction, lod).rgb;
+    case 2u: return textureLod(localProbe2, direction, lod).rgb;
+    case 3u: return textureLod(localProbe3, direction, lod).rgb;
+    case 4u: return textureLod(localProbe4, direction, lod).rgb;
+    case 5u: return textureLod(localProbe5, direction, lod).rgb;
+    case 6u: return textureLod(localProbe6, direction, lod).rgb;
+    default: return textureLod(localProbe7, direction, lod).rgb;
+    }
+}
+
+// The world direction from the probe's capture point to where the reflection ray leaves the
+// probe's box, so that nearby walls appear where they are rather than at infinity. A ray that
+// starts outside the box keeps its own direction.
+vec3 boxProjectedDirection(ProbeRecord probe, vec3 position, vec3 ray) {
+    vec3 localPosition = (probe.viewToBox * vec4(position, 1.0)).xyz;
+    vec3 localRay = mat3(probe.viewToBox) * ray;
+    if (any(greaterThan(abs(localPosition), vec3(1.0))))
+        return mat3(view.inverseView) * ray;
+    vec3 safeRay = mix(localRay, vec3(1e-6), equal(localRay, vec3(0.0)));
+    vec3 exits = (sign(safeRay) - localPosition) / safeRay;
+    float t = min(min(exits.x, exits.y), exits.z);
+    vec3 hit = position + t * ray;
+    return mat3(view.inverseView) * (hit - probe.viewPosition.xyz);
+}
+
+void main() {
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    float depth = texelFetch(gDepth, pixel, 0).r;
+    if (depth >= 1.0)
+        discard;
+    vec3 position = viewPositionFromDepth(viewRay, depth);
+    vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
+    vec3 normal = decodeNormal(normalRoughness.xy);
+    float roughness = clamp(normalRoughness.z, 0.0, 1.0);
+    vec3 f0 = texelFetch(gSpecular, pixel, 0).rgb;
+    vec3 toEye = normalize(-position);
+    vec3 ray = reflect(-toEye, normal);
+    float lod = roughness * float(probeConstants.lastMipLevel);
+
+    vec3 environment = vec3(0.0);
+    float covered = 0.0;
+    for (uint i = 0u; i < probeConstants.probeCount; ++i) {
+        ProbeRecord probe = probeConstants.probes[i];
+        float weight = probe.boxCentreWeight.w;
+        environment += weight * sampleLocal(i, boxProjectedDirection(probe, position, ray), lod);
+        covered += weight;
+    }
+    if (probeConstants.hasGlobalProbe != 0u && covered < 1.0)
+        environment += (1.0 - covered) *
+                       textureLod(globalProbe, mat3(view.inverseView) * ray, lod).rgb;
+
+    float nDotV = clamp(dot(normal, toEye), 0.0, 1.0);
+    vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * pow(1.0 - nDotV, 5.0);
+    colour = vec4(environment * fresnel, 0.0);
+}
