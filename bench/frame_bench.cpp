@@ -8,24 +8,32 @@
 
 #include <chrono>
 
-// One frame of the engine as the demo runs headless with a fixed frame time: message pump,
-// frame timer, hotkeys, load check, physics, scene update, skinning, events, statistics text and
-// the render of the scene on top (the demonstration arena once it has loaded).
-static void EmptyFrame(benchmark::State& state) {
+// Starts the headless demo with a fixed frame time of 1/60 s and begins its run, runs `measure`
+// with it, and ends the run; a failed start skips the benchmark with an error.
+template <class Measure> static void withRunningDemo(benchmark::State& state, Measure measure) {
     DemoRunOptions options;
     options.launch.headless = true;
     options.fixedFrameTime = 1.0f / 60.0f;
     VantorDemoApplication application(std::move(options));
     Vantor::setApplication(&application);
-    if (!application.initialize(nullptr)) {
+    if (application.initialize(nullptr)) {
+        application.beginRun();
+        measure(application);
+        application.endRun();
+    } else {
         state.SkipWithError("the application did not start");
-        return;
     }
-    application.beginRun();
-    for (auto _ : state)
-        application.runFrame();
-    application.endRun();
     Vantor::setApplication(nullptr);
+}
+
+// One frame of the engine as the demo runs headless with a fixed frame time: message pump,
+// frame timer, hotkeys, load check, physics, scene update, skinning, events, statistics text and
+// the render of the scene on top (the demonstration arena once it has loaded).
+static void EmptyFrame(benchmark::State& state) {
+    withRunningDemo(state, [&](VantorDemoApplication& application) {
+        for (auto _ : state)
+            application.runFrame();
+    });
 }
 BENCHMARK(EmptyFrame);
 
@@ -47,32 +55,22 @@ static double millisecondsPerFrame(VantorDemoApplication& application, int count
 static void DemoFramePassTimes(benchmark::State& state) {
     using namespace Vantor;
     constexpr int warmUpFrames = 30, measuredFrames = 30, framesInFlight = 4;
-    DemoRunOptions options;
-    options.launch.headless = true;
-    options.fixedFrameTime = 1.0f / 60.0f;
-    VantorDemoApplication application(std::move(options));
-    gApplication = &application;
-    if (!application.initialize(nullptr)) {
-        state.SkipWithError("the application did not start");
-        return;
-    }
-    application.beginRun();
     PassTimeTotals waited, stamped;
-    for (auto _ : state) {
-        for (int frame = 0; frame < warmUpFrames; ++frame)
-            application.runFrame();
-        state.counters["frame"] = millisecondsPerFrame(application, measuredFrames);
-        application.attachProfiler(ProfilingMode::Synchronous);
-        waited.listenTo(*application.profiler);
-        state.counters["frame waited"] = millisecondsPerFrame(application, measuredFrames);
-        application.attachProfiler(ProfilingMode::Timestamps);
-        stamped.listenTo(*application.profiler);
-        state.counters["frame stamped"] =
-            millisecondsPerFrame(application, measuredFrames + framesInFlight);
-        application.detachProfiler();
-    }
-    application.endRun();
-    gApplication = nullptr;
+    withRunningDemo(state, [&](VantorDemoApplication& application) {
+        for (auto _ : state) {
+            for (int frame = 0; frame < warmUpFrames; ++frame)
+                application.runFrame();
+            state.counters["frame"] = millisecondsPerFrame(application, measuredFrames);
+            application.attachProfiler(ProfilingMode::Synchronous);
+            waited.listenTo(*application.profiler);
+            state.counters["frame waited"] = millisecondsPerFrame(application, measuredFrames);
+            application.attachProfiler(ProfilingMode::Timestamps);
+            stamped.listenTo(*application.profiler);
+            state.counters["frame stamped"] =
+                millisecondsPerFrame(application, measuredFrames + framesInFlight);
+            application.detachProfiler();
+        }
+    });
     waited.report(state, "", true);
     stamped.report(state, " stamp", false);
     state.counters["stamped frames"] = stamped.frames;
@@ -83,26 +81,16 @@ BENCHMARK(DemoFramePassTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
 // shadows (argument 1) and with every light's shadow mode set to 0 (argument 0).
 static void DemoFrameShadows(benchmark::State& state) {
     using namespace Vantor;
-    DemoRunOptions options;
-    options.launch.headless = true;
-    options.fixedFrameTime = 1.0f / 60.0f;
-    VantorDemoApplication application(std::move(options));
-    gApplication = &application;
-    if (!application.initialize(nullptr)) {
-        state.SkipWithError("the application did not start");
-        return;
-    }
-    application.beginRun();
-    for (int frame = 0; frame < 30; ++frame)
-        application.runFrame();
-    if (state.range(0) == 0) {
-        for (EntityRecord* entity : application.currentScene()->lightSet.members)
-            componentOf<LightComponent>(*entity)->shadowMode = 0;
-    }
-    for (auto _ : state)
-        application.runFrame();
-    application.endRun();
-    gApplication = nullptr;
+    withRunningDemo(state, [&](VantorDemoApplication& application) {
+        for (int frame = 0; frame < 30; ++frame)
+            application.runFrame();
+        if (state.range(0) == 0) {
+            for (EntityRecord* entity : application.currentScene()->lightSet.members)
+                componentOf<LightComponent>(*entity)->shadowMode = 0;
+        }
+        for (auto _ : state)
+            application.runFrame();
+    });
 }
 BENCHMARK(DemoFrameShadows)
     ->Arg(0)

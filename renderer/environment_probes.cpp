@@ -6,6 +6,7 @@
 #include "graphics/settings.h"
 #include "platform/math/bounding_volumes.h"
 #include "platform/math/quaternion.h"
+#include "renderer/light_space.h"
 #include "renderer/render_system.h"
 #include "renderer/render_view.h"
 #include "scenes/scene.h"
@@ -26,19 +27,6 @@ constexpr uint32_t largestResolution = 1024;
 
 constexpr float faceNear = 0.1f;
 constexpr float sqrt3 = std::numbers::sqrt3_v<float>;
-
-struct FaceAxes {
-    float3 look;
-    float3 up;
-};
-constexpr std::array<FaceAxes, 6> faceAxes = {{
-    {{1, 0, 0}, {0, 1, 0}},
-    {{-1, 0, 0}, {0, 1, 0}},
-    {{0, 1, 0}, {0, 0, -1}},
-    {{0, -1, 0}, {0, 0, 1}},
-    {{0, 0, 1}, {0, 1, 0}},
-    {{0, 0, -1}, {0, 1, 0}},
-}};
 
 float squaredDistance(float3 a, float3 b) {
     const float3 d = a - b;
@@ -124,7 +112,7 @@ EnvironmentProbe& ProbeSet::addProbe(float3 position, float captureRange) {
     for (uint32_t face = 0; face < 6; ++face) {
         BaseCamera& camera = probe.faceCameras[face];
         camera.setProjection(std::numbers::pi_v<float> / 2, 1.0f, 1.0f, faceNear, captureRange);
-        camera.lookAt(position, position + faceAxes[face].look, faceAxes[face].up);
+        camera.lookAt(position, position + cubeFaces[face].look, cubeFaces[face].up);
         camera.update();
     }
     probe.dirtyFaces = EnvironmentProbe::allFaces;
