@@ -1,7 +1,6 @@
 #include "app/settings.h"
 
 #include "platform/system/log.h"
-#include "renderer/environment_probes.h"
 
 #include <algorithm>
 #include <cctype>

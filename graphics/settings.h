@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace Vantor {
@@ -32,5 +34,14 @@ struct Settings {
     bool enablePointLightShadows = true;
     bool enableSubsurfaceScattering = true;
 };
+
+// The face size a probe cube is made with: a power of two between 8 and 1024. A setting of 0 or
+// less takes the default 64, other values round down to a power of two inside that range.
+inline uint32_t environmentMapResolution(int32_t setting) {
+    constexpr uint32_t defaultResolution = 64, smallest = 8, largest = 1024;
+    if (setting <= 0)
+        return defaultResolution;
+    return std::bit_floor(std::clamp(static_cast<uint32_t>(setting), smallest, largest));
+}
 
 } // namespace Vantor

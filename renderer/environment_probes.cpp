@@ -12,7 +12,6 @@
 #include "scenes/scene.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -20,10 +19,6 @@
 namespace Vantor {
 
 namespace {
-
-constexpr uint32_t defaultResolution = 64;
-constexpr uint32_t smallestResolution = 8;
-constexpr uint32_t largestResolution = 1024;
 
 constexpr float faceNear = 0.1f;
 constexpr float sqrt3 = std::numbers::sqrt3_v<float>;
@@ -34,14 +29,6 @@ float squaredDistance(float3 a, float3 b) {
 }
 
 } // namespace
-
-uint32_t environmentMapResolution(int32_t setting) {
-    if (setting <= 0)
-        return defaultResolution;
-    const uint32_t clamped =
-        std::clamp(static_cast<uint32_t>(setting), smallestResolution, largestResolution);
-    return std::bit_floor(clamped);
-}
 
 void EnvironmentProbe::setFalloff(float value) {
     falloff = std::clamp(value, 0.0f, 1.0f);

@@ -2,6 +2,7 @@
 
 #include "cameras/base_camera.h"
 #include "graphics/render_targets.h"
+#include "graphics/settings.h"
 #include "platform/math/types.h"
 #include "simulation/matrix.h"
 
@@ -17,10 +18,6 @@ class GraphicsDevice;
 class Renderer;
 class Scene;
 struct Settings;
-
-// The face size a probe cube is made with: a power of two between 8 and 1024. A setting of 0 or
-// less takes the default 64, other values round down to a power of two inside that range.
-uint32_t environmentMapResolution(int32_t setting);
 
 // The cube, capture point and range of one probe.
 struct ProbeCapture {
