@@ -15,11 +15,6 @@ namespace {
 constexpr uint32_t size = EffectGpuTest::size;
 using Colour = EffectGpuTest::Colour;
 
-// Distinct values in every channel, alpha included, so that any change shows.
-Colour pattern(uint32_t x, uint32_t y) {
-    return {float(x) / 256.0f, float(y) / 256.0f, 0.25f, 0.75f};
-}
-
 // The bright block covers the pixels [first, first + 8) in both directions, the middle of the
 // image: 2 x 2 texels of the quarter-size blur targets, so its glow is symmetric up to the borders
 // about the line between pixels 31 and 32.
@@ -29,7 +24,7 @@ constexpr float centreLine = 32.0f;
 
 class BloomTest : public EffectGpuTest {
 protected:
-    RenderTexture destination() { return viewTarget(image(size, size, pattern).get()); }
+    RenderTexture destination() { return viewTarget(image(size, size, distinctPattern).get()); }
 
     // The image: `background` everywhere, `block` in the bright block.
     ComPtr<ID3D11ShaderResourceView> blockImage(float block, float background = 0.0f) {
@@ -47,7 +42,7 @@ std::vector<float> addedLight(const std::vector<Colour>& pixels) {
     for (uint32_t y = 0; y < size; ++y)
         for (uint32_t x = 0; x < size; ++x) {
             const Colour& after = pixels[y * size + x];
-            const Colour before = pattern(x, y);
+            const Colour before = distinctPattern(x, y);
             for (int channel = 0; channel < 3; ++channel)
                 EXPECT_GE(after[channel], before[channel]) << "darkened at " << x << ", " << y;
             EXPECT_EQ(after[3], before[3]) << "alpha changed at " << x << ", " << y;
@@ -78,7 +73,8 @@ TEST_F(BloomTest, BrightBlockGlowsIntoASymmetricHaloAndDimBlocksDoNot) {
         const std::vector<Colour> pixels = read(target);
         if (!c.halo) {
             for (uint32_t i = 0; i < pixels.size(); ++i)
-                ASSERT_EQ(pixels[i], pattern(i % size, i / size)) << "changed at pixel " << i;
+                ASSERT_EQ(pixels[i], distinctPattern(i % size, i / size))
+                    << "changed at pixel " << i;
             continue;
         }
         const std::vector<float> added = addedLight(pixels);

@@ -27,6 +27,11 @@ inline std::array<float, 4> grey(float value) {
     return {value, value, value, 1.0f};
 }
 
+// Distinct values in every channel, alpha included, so that any change to a destination shows.
+inline std::array<float, 4> distinctPattern(uint32_t x, uint32_t y) {
+    return {float(x) / 256.0f, float(y) / 256.0f, 0.25f, 0.75f};
+}
+
 class EffectGpuTest : public ::testing::Test {
 public:
     static constexpr uint32_t size = 64;

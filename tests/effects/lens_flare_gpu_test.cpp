@@ -17,11 +17,6 @@ namespace {
 constexpr uint32_t size = EffectGpuTest::size;
 using Colour = EffectGpuTest::Colour;
 
-// Distinct values in every channel, alpha included, so that any change shows.
-Colour pattern(uint32_t x, uint32_t y) {
-    return {float(x) / 256.0f, float(y) / 256.0f, 0.25f, 0.75f};
-}
-
 // A 4 x 4 spot at [20, 24) in both directions, up and left of the centre; mirrored through the
 // centre it lies at [40, 44).
 constexpr uint32_t spotFirst = 20;
@@ -29,7 +24,7 @@ constexpr uint32_t mirroredCentre = 42;
 
 class LensFlareTest : public EffectGpuTest {
 protected:
-    RenderTexture destination() { return viewTarget(image(size, size, pattern).get()); }
+    RenderTexture destination() { return viewTarget(image(size, size, distinctPattern).get()); }
 
     ComPtr<ID3D11ShaderResourceView> spotImage(float spot, float background = 0.0f) {
         return image(size, size, [=](uint32_t x, uint32_t y) {
@@ -57,7 +52,7 @@ std::vector<float> addedLight(const std::vector<Colour>& pixels) {
     for (uint32_t y = 0; y < size; ++y)
         for (uint32_t x = 0; x < size; ++x) {
             const Colour& after = pixels[y * size + x];
-            const Colour before = pattern(x, y);
+            const Colour before = distinctPattern(x, y);
             for (int channel = 0; channel < 3; ++channel)
                 EXPECT_GE(after[channel], before[channel]) << "darkened at " << x << ", " << y;
             EXPECT_EQ(after[3], before[3]) << "alpha changed at " << x << ", " << y;
@@ -155,7 +150,7 @@ TEST_F(LensFlareTest, SpotThrowsAGhostThroughTheCentreWithoutLensTextures) {
     const ComPtr<ID3D11ShaderResourceView> dim = spotImage(20.0f, 10.0f);
     const std::vector<Colour> unlit = flare(lensFlare, dim.get());
     for (uint32_t i = 0; i < unlit.size(); ++i)
-        ASSERT_EQ(unlit[i], pattern(i % size, i / size)) << "changed at pixel " << i;
+        ASSERT_EQ(unlit[i], distinctPattern(i % size, i / size)) << "changed at pixel " << i;
 }
 
 // The lens textures brighten the features by (1 + 2 dirt + star); a texture without a view is
