@@ -193,8 +193,8 @@ TEST(ContactBufferTest, FramesNeedingMoreThanTheInitialBufferKeepEveryContact) {
 }
 
 // With the fixed buffer of 2048 contacts, a thousand crates lost contacts every frame: thousands
-// of pairs sank more than 5 cm into each other. The pile does not come to rest within seconds
-// (the resolver's sweeps do not converge on it), so this checks what holds while it settles.
+// of pairs sank more than 5 cm into each other. The pile takes about 20 s to come to rest (the
+// resolver's sweeps converge slowly on it), so this checks what holds while it settles.
 TEST(PileTest, AThousandDroppedCratesStaySolidOnTheFloor) {
     DemoPhysicsScene scene;
     scene.addDroppedPile(1000, 3);
@@ -204,6 +204,19 @@ TEST(PileTest, AThousandDroppedCratesStaySolidOnTheFloor) {
     EXPECT_EQ(scene.pairsOverlappingMoreThan(0.1f), 0);
     std::cout << "Pile of 1000 after 5 s: " << scene.awakeCount() << " awake, "
               << scene.pairsOverlappingMoreThan(0.03f) << " pairs overlapping more than 3 cm\n";
+}
+
+// Five hundred crates dropped in a heap settle and fall asleep (in about 15 s) with no pair sunk
+// into another deeper than the resolver's position tolerance plus half a centimetre.
+TEST(PileTest, FiveHundredDroppedCratesComeToRestWithoutSinking) {
+    DemoPhysicsScene scene;
+    scene.addDroppedPile(500, 3);
+    constexpr float positionEpsilon = 0.01f;
+    for (int frame = 0; frame < 60 * 30 && scene.awakeCount() > 0; ++frame)
+        scene.frame(frameTime);
+    EXPECT_EQ(scene.awakeCount(), 0);
+    EXPECT_EQ(scene.centresBelowFloor(), 0);
+    EXPECT_EQ(scene.pairsOverlappingMoreThan(positionEpsilon + 0.005f), 0);
 }
 
 TEST(ContactBufferTest, AReachedLimitIsOneLogLinePerFrame) {
