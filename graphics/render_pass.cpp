@@ -28,6 +28,10 @@ void RenderPass::read(uint32_t firstSlot, std::span<ID3D11ShaderResourceView* co
         inputSlots.set(slot);
 }
 
+void RenderPass::setScissor(const D3D11_RECT& rect) {
+    context.immediateContext->RSSetScissorRects(1, &rect);
+}
+
 void RenderPass::clear(const RenderPassSetup& setup) {
     ID3D11DeviceContext* immediate = context.immediateContext.get();
     if (setup.clearColour) {

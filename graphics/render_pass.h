@@ -49,6 +49,8 @@ public:
 
     // Binds `views` at the pixel-shader slots from `firstSlot` on for the rest of the pass.
     void read(uint32_t firstSlot, std::initializer_list<ID3D11ShaderResourceView*> views);
+    // The pixels draws with a scissoring rasterizer state are kept to (others ignore it).
+    void setScissor(const D3D11_RECT& rect);
     void read(uint32_t firstSlot, std::span<ID3D11ShaderResourceView* const> views);
 
     std::string_view name() const { return passName; }

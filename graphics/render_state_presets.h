@@ -141,6 +141,13 @@ inline constexpr D3D11_RASTERIZER_DESC CullBackMSAA =
     Detail::rasterizer(D3D11_FILL_SOLID, D3D11_CULL_BACK, FALSE, TRUE);
 inline constexpr D3D11_RASTERIZER_DESC CullBackCCWMSAA =
     Detail::rasterizer(D3D11_FILL_SOLID, D3D11_CULL_BACK, TRUE, TRUE);
+// CullBack kept to the scissor rectangle.
+inline constexpr D3D11_RASTERIZER_DESC CullBackScissor = [] {
+    D3D11_RASTERIZER_DESC desc =
+        Detail::rasterizer(D3D11_FILL_SOLID, D3D11_CULL_BACK, FALSE, FALSE);
+    desc.ScissorEnable = TRUE;
+    return desc;
+}();
 inline constexpr D3D11_RASTERIZER_DESC CullNone =
     Detail::rasterizer(D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, FALSE);
 inline constexpr D3D11_RASTERIZER_DESC WireframeCullBack =

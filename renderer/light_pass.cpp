@@ -11,6 +11,7 @@
 #include "graphics/texture_cache.h"
 #include "renderer/environment_probes.h"
 #include "renderer/g_buffer.h"
+#include "renderer/light_bounds.h"
 #include "renderer/render_view.h"
 #include "scenes/bounds.h"
 #include "scenes/scene.h"
@@ -43,7 +44,20 @@ constexpr std::array<ProgramFiles, LightPass::ProgramCount> programFiles = {{
     {"Pos1ViewRay1Tex1_VS.cso", "LightPass/SpotLight/SM_Light_PS.cso"},
     {"Pos1_VS.cso", "LightPass/CombineLightTerms_PS.cso"},
     {"Pos1ViewRay1Tex1_VS.cso", "Passthrough/Pixel/PosHLoadTex_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/Lights_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/PointLight/Lights_PS.cso"},
+    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/SpotLight/Lights_PS.cso"},
 }};
+
+// The programs that draw lights, kept to each light's scissor rectangle.
+constexpr bool drawsLights(LightPass::Program program) {
+    return (program >= LightPass::Directional && program <= LightPass::SpotShadowMap) ||
+           program >= LightPass::DirectionalLights;
+}
+
+// A light that reaches at least this share of the view's pixels is shaded together with the
+// others of its type that do; a smaller one gets a pass kept to its own rectangle.
+constexpr int64_t sharedPassShareOfView = 2;
 
 // The cascades of the sun: where each ends, as a share of the camera's far distance, and the
 // width of its shadow filter in texels (wide near the camera, sharp far away).
@@ -78,6 +92,7 @@ std::string_view lightKindName(int32_t lightType) {
 LightPass::LightPass(GraphicsDevice& device, const Settings& settings, uint32_t width,
                      uint32_t height, const FullScreenQuad& quad)
     : device(&device), lightConstants(device.ownConstantBuffer<LightConstants>()),
+      lightListConstants(device.ownConstantBuffer<LightListConstants>()),
       cascadeConstants(device.ownConstantBuffer<CascadeConstants>()),
       shadowedLightConstants(device.ownConstantBuffer<ShadowedLightConstants>()),
       pointShadowConstants(device.ownConstantBuffer<PointShadowConstants>()),
@@ -104,13 +119,15 @@ LightPass::~LightPass() = default;
 void LightPass::buildPrograms() {
     ID3D11BlendState* additive = device->blendStates.get(Presets::AdditiveBlend);
     ID3D11RasterizerState* cullBack = device->rasterizerStates.get(Presets::CullBack);
+    ID3D11RasterizerState* scissored = device->rasterizerStates.get(Presets::CullBackScissor);
     for (uint32_t i = 0; i < ProgramCount; ++i) {
         VertexShaderEntry* vertex = device->shaders.getVertexShader(
             std::string("Shaders/Core/Passthrough/Vertex/") + programFiles[i].vertex);
         PixelShaderEntry* pixel =
             device->shaders.getPixelShader(std::string("Shaders/Core/") + programFiles[i].pixel);
         programs[i] = PassProgram(vertex ? vertex->shader.get() : nullptr,
-                                  pixel ? pixel->shader.get() : nullptr, cullBack, additive);
+                                  pixel ? pixel->shader.get() : nullptr,
+                                  drawsLights(Program(i)) ? scissored : cullBack, additive);
     }
 }
 
@@ -191,11 +208,40 @@ const PassProgram* LightPass::lightProgram(int32_t lightType, int32_t shadowMode
     }
 }
 
-void LightPass::drawLight(DeviceContext& context, const LightComponent& light,
+const PassProgram* LightPass::lightListProgram(int32_t lightType) const {
+    switch (lightType) {
+    case LightType::Directional:
+        return &programs[DirectionalLights];
+    case LightType::Point:
+        return &programs[PointLights];
+    case LightType::Spot:
+        return &programs[SpotLights];
+    default:
+        return nullptr;
+    }
+}
+
+void LightPass::drawLight(DeviceContext& context, RenderPass& pass, const DrawnLight& light,
                           const Matrix4x4& view) {
-    lightConstants.data = viewSpaceLight(light, view);
+    lightConstants.data = viewSpaceLight(*light.light, view);
     lightConstants.updateForPixelShader(context, LIGHT_CONSTANTS_SLOT);
-    context.applyProgram(*lightProgram(light.lightType, light.shadowMode));
+    context.applyProgram(*lightProgram(light.light->lightType, light.light->shadowMode));
+    pass.setScissor(light.pixels);
+    quad.bindAndDraw(context);
+}
+
+void LightPass::drawLightList(DeviceContext& context, RenderPass& pass,
+                              std::span<const DrawnLight> lights, const Matrix4x4& view) {
+    LightListConstants& constants = lightListConstants.data;
+    D3D11_RECT pixels{};
+    for (size_t i = 0; i < lights.size(); ++i) {
+        constants.lights[i] = viewSpaceLight(*lights[i].light, view);
+        pixels = unite(pixels, lights[i].pixels);
+    }
+    constants.count = static_cast<int32_t>(lights.size());
+    lightListConstants.updateForPixelShader(context, LIGHT_CONSTANTS_SLOT);
+    context.applyProgram(*lightListProgram(lights.front().light->lightType));
+    pass.setScissor(pixels);
     quad.bindAndDraw(context);
 }
 
@@ -260,8 +306,9 @@ ID3D11ShaderResourceView* LightPass::preparePointShadow(DeviceContext& context,
     return shadowMapper.shadowCube.shaderResourceView.get();
 }
 
-void LightPass::drawShadowedLight(DeviceContext& context, const LightComponent& light,
+void LightPass::drawShadowedLight(DeviceContext& context, const DrawnLight& drawn,
                                   const RenderView& view, const GBuffer& gBuffer, bool clear) {
+    const LightComponent& light = *drawn.light;
     ID3D11ShaderResourceView* shadowTexture =
         light.lightType == LightType::Directional ? prepareDirectionalShadow(context, light, view)
         : light.lightType == LightType::Spot      ? prepareSpotShadow(context, light, view)
@@ -271,7 +318,50 @@ void LightPass::drawShadowedLight(DeviceContext& context, const LightComponent& 
     pass.read(SHADOW_MAP_SLOT, {shadowTexture});
     context.setSampler(ShaderStage::Pixel, SHADOW_SAMPLER_SLOT, shadowCompare);
     context.applyProgram(*lightProgram(light.lightType, light.shadowMode));
+    pass.setScissor(drawn.pixels);
     quad.bindAndDraw(context);
+}
+
+void LightPass::drawUnshadowedLights(DeviceContext& context, std::span<const DrawnLight> lights,
+                                     const Matrix4x4& view, const GBuffer& gBuffer, bool clear) {
+    RenderPass pass(context, lightTermsPass(lightKindName(lights.front().light->lightType), clear));
+    pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
+    const int64_t wide = area(viewportRect(viewport)) / sharedPassShareOfView;
+    std::array<DrawnLight, LIGHTS_PER_PASS> shared{};
+    size_t sharedCount = 0;
+    const auto drawShared = [&] {
+        if (sharedCount == 1)
+            drawLight(context, pass, shared[0], view);
+        else if (sharedCount > 1)
+            drawLightList(context, pass, std::span(shared.data(), sharedCount), view);
+        sharedCount = 0;
+    };
+    for (const DrawnLight& light : lights) {
+        if (area(light.pixels) < wide) {
+            drawLight(context, pass, light, view);
+            continue;
+        }
+        shared[sharedCount++] = light;
+        if (sharedCount == shared.size())
+            drawShared();
+    }
+    drawShared();
+}
+
+void LightPass::chooseDrawnLights(const RenderView& view) {
+    drawnLights.clear();
+    const BaseCamera& camera = *view.camera;
+    const D3D11_RECT wholeView = viewportRect(viewport);
+    for (EntityRecord* entity : visibleLights) {
+        const LightComponent* light = componentOf<LightComponent>(*entity);
+        if (!light || !lightProgram(light->lightType, light->shadowMode))
+            continue;
+        const std::optional<BoundingSphere> reach = lightReach(viewSpaceLight(*light, camera.view));
+        const D3D11_RECT pixels =
+            reach ? screenRectOf(*reach, camera.projection, camera.nearZ, viewport) : wholeView;
+        if (!isEmpty(pixels))
+            drawnLights.push_back({light, pixels});
+    }
 }
 
 // The lights in scene order, each adding into the two light terms. Unshadowed lights of one
@@ -280,32 +370,29 @@ void LightPass::drawShadowedLight(DeviceContext& context, const LightComponent& 
 // lights clears them in a pass of their own, for the combine pass to add nothing.
 void LightPass::addLightTerms(DeviceContext& context, const RenderView& view,
                               const GBuffer& gBuffer) {
-    drawnLights.clear();
-    for (EntityRecord* entity : visibleLights) {
-        const LightComponent* light = componentOf<LightComponent>(*entity);
-        if (light && lightProgram(light->lightType, light->shadowMode))
-            drawnLights.push_back(light);
-    }
+    chooseDrawnLights(view);
     if (drawnLights.empty()) {
         RenderPass clearOnly(context, lightTermsPass("light terms", true));
         return;
     }
-    const auto shadowed = [this](const LightComponent* light) {
-        return drawsShadow(light->lightType, light->shadowMode);
+    const auto shadowed = [this](const DrawnLight& drawn) {
+        return drawsShadow(drawn.light->lightType, drawn.light->shadowMode);
     };
     for (size_t first = 0; first < drawnLights.size();) {
-        const LightComponent& light = *drawnLights[first];
-        if (shadowed(&light)) {
+        const DrawnLight& light = drawnLights[first];
+        if (shadowed(light)) {
             drawShadowedLight(context, light, view, gBuffer, first == 0);
             ++first;
             continue;
         }
-        RenderPass pass(context, lightTermsPass(lightKindName(light.lightType), first == 0));
-        pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
-        for (; first < drawnLights.size() && drawnLights[first]->lightType == light.lightType &&
-               !shadowed(drawnLights[first]);
-             ++first)
-            drawLight(context, *drawnLights[first], view.camera->view);
+        size_t end = first + 1;
+        while (end < drawnLights.size() &&
+               drawnLights[end].light->lightType == light.light->lightType &&
+               !shadowed(drawnLights[end]))
+            ++end;
+        drawUnshadowedLights(context, std::span(drawnLights).subspan(first, end - first),
+                             view.camera->view, gBuffer, first == 0);
+        first = end;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -29,7 +30,9 @@ struct Settings;
 enum class ReflectionMode : uint32_t { None = 0, HierarchicalDepth = 1, ConeTraced = 2 };
 
 // Lights the G-buffer: every visible light adds its diffuse and specular terms into target1
-// and target2 with a full-screen pass; the combine pass adds both into target0, the view's
+// and target2 with a full-screen pass kept to the pixels the light can reach (its scissor
+// rectangle); unshadowed lights of one type that reach most of the view share one pass that
+// loops over them. The combine pass adds both into target0, the view's
 // light-accumulation target, the ambient pass adds the ambient term read from target3, and
 // the environment probes' reflections are added through target3 after it.
 // A shadowed light first renders its shadow map (the cascades for a directional light when
@@ -50,6 +53,9 @@ public:
         SpotShadowMap,
         Combine,
         Add,
+        DirectionalLights,
+        PointLights,
+        SpotLights,
         ProgramCount
     };
 
@@ -83,6 +89,9 @@ public:
     // not drawn. A shadowed light whose shadow textures could not be created is drawn without
     // its shadow.
     const PassProgram* lightProgram(int32_t lightType, int32_t shadowMode) const;
+    // The program that shades up to LIGHTS_PER_PASS unshadowed lights of the type in one pass;
+    // null for a type that is not drawn.
+    const PassProgram* lightListProgram(int32_t lightType) const;
     // The light is drawn with a shadow map: shadow mode 1, point-light shadows on for a point
     // light, and the map it needs exists.
     bool drawsShadow(int32_t lightType, int32_t shadowMode) const;
@@ -103,6 +112,7 @@ public:
     RenderTexture target3;
     D3D11_VIEWPORT viewport{};
     ConstantBuffer<LightConstants> lightConstants;
+    ConstantBuffer<LightListConstants> lightListConstants;
     ConstantBuffer<CascadeConstants> cascadeConstants;
     ConstantBuffer<ShadowedLightConstants> shadowedLightConstants;
     ConstantBuffer<PointShadowConstants> pointShadowConstants;
@@ -111,8 +121,13 @@ public:
     ShadowMapper shadowMapper;
     Cascades cascades;
     std::vector<EntityRecord*> visibleLights;
-    // The visible lights that have a program, in scene order.
-    std::vector<const LightComponent*> drawnLights;
+    // A visible light that has a program and reaches a pixel of the view, with those pixels.
+    struct DrawnLight {
+        const LightComponent* light;
+        D3D11_RECT pixels;
+    };
+    // The drawn lights, in scene order.
+    std::vector<DrawnLight> drawnLights;
     ID3D11SamplerState* bilinearWrap = nullptr;
     ID3D11SamplerState* shadowCompare = nullptr;
     ID3D11SamplerState* bilinearClamp = nullptr;
@@ -135,10 +150,19 @@ private:
     void chooseActivePrograms();
     void addLightTerms(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer);
     RenderPassSetup lightTermsPass(std::string_view name, bool clear);
-    void drawLight(DeviceContext& context, const LightComponent& light, const Matrix4x4& view);
+    // The visible lights that have a program and reach a pixel of the view, into drawnLights.
+    void chooseDrawnLights(const RenderView& view);
+    void drawLight(DeviceContext& context, RenderPass& pass, const DrawnLight& light,
+                   const Matrix4x4& view);
+    // Adds a run of unshadowed lights of one type in one pass: those that reach most of the view
+    // looped over in passes of up to LIGHTS_PER_PASS lights, the others one by one.
+    void drawUnshadowedLights(DeviceContext& context, std::span<const DrawnLight> lights,
+                              const Matrix4x4& view, const GBuffer& gBuffer, bool clear);
+    void drawLightList(DeviceContext& context, RenderPass& pass, std::span<const DrawnLight> lights,
+                       const Matrix4x4& view);
     // Renders the light's shadow map, then adds the light with it in a pass of its own.
-    void drawShadowedLight(DeviceContext& context, const LightComponent& light,
-                           const RenderView& view, const GBuffer& gBuffer, bool clear);
+    void drawShadowedLight(DeviceContext& context, const DrawnLight& light, const RenderView& view,
+                           const GBuffer& gBuffer, bool clear);
     // Render the light's shadow map and fill the constants its program reads; return the map.
     ID3D11ShaderResourceView* prepareDirectionalShadow(DeviceContext& context,
                                                        const LightComponent& light,

@@ -102,6 +102,14 @@ static_assert(offsetof(ForwardLightConstants, lightCount) == 1024);
 
 using LightConstants = LightRecord;
 
+// Unshadowed lights of one type that one light pass shades together.
+struct LightListConstants {
+    std::array<LightRecord, LIGHTS_PER_PASS> lights;
+    int32_t count = 0;
+    int32_t padding[3] = {0, 0, 0};
+};
+static_assert(sizeof(LightListConstants) == 64 * LIGHTS_PER_PASS + 16);
+
 struct ShadowedLightConstants {
     LightRecord light;
     Matrix4x4 shadowMatrix;

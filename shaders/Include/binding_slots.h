@@ -20,6 +20,9 @@
 // The anisotropic sampler of material textures.
 #define MATERIAL_SAMPLER_SLOT 10
 
+// Unshadowed lights of one type shaded together in one light pass, at most.
+#define LIGHTS_PER_PASS 8
+
 // Constant buffer slots.
 // The constants of a full-screen effect.
 #define EFFECT_CONSTANTS_SLOT 0

@@ -1,5 +1,6 @@
 // One light over the whole G-buffer: define LIGHT_TYPE before including, and one of the shadow
-// kinds of shadowed_light.glsl for a shadowed light. Writes the diffuse term to target 0 and the
+// kinds of shadowed_light.glsl for a shadowed light, or LIGHT_LIST for up to LIGHTS_PER_PASS
+// unshadowed lights of the type in one pass. Writes the diffuse term to target 0 and the
 // specular term to target 1 (both added up over the lights).
 #ifndef VANTOR_DEFERRED_LIGHT_GLSL
 #define VANTOR_DEFERRED_LIGHT_GLSL
@@ -12,6 +13,12 @@
 #if defined(SHADOW_MAP) || defined(SHADOW_CASCADES) || defined(SHADOW_CUBE)
 #define SHADOWED
 #include "shadowed_light.glsl"
+#elif defined(LIGHT_LIST)
+layout(std140, binding = CONSTANT_BUFFER(LIGHT_CONSTANTS_SLOT)) uniform LightListConstants {
+    LightRecord lights[LIGHTS_PER_PASS];
+    ivec4 count;
+}
+lightList;
 #else
 layout(std140, binding = CONSTANT_BUFFER(LIGHT_CONSTANTS_SLOT)) uniform LightConstants {
     LightRecord light;
@@ -29,6 +36,14 @@ layout(location = VARYING_VIEWRAY) in vec3 viewRay;
 layout(location = 0) out vec4 outDiffuse;
 layout(location = 1) out vec4 outSpecular;
 
+void readSurface(ivec2 pixel, inout Surface surface) {
+    vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
+    surface.normal = decodeNormal(normalRoughness.xy);
+    surface.albedo = texelFetch(gAlbedo, pixel, 0).rgb;
+    surface.specular = texelFetch(gSpecular, pixel, 0).rgb;
+    surface.roughness = normalRoughness.z;
+}
+
 void main() {
     ivec2 pixel = ivec2(gl_FragCoord.xy);
     float depth = texelFetch(gDepth, pixel, 0).r;
@@ -36,6 +51,17 @@ void main() {
         discard;
     Surface surface;
     surface.position = viewPositionFromDepth(viewRay, depth);
+#ifdef LIGHT_LIST
+    // Each light's attenuation falls to 0 at its range, so no range test is needed here.
+    readSurface(pixel, surface);
+    vec3 diffuse = vec3(0.0), specular = vec3(0.0);
+    for (int i = 0; i < lightList.count.x; ++i) {
+        vec3 lightDiffuse, lightSpecular;
+        shadeLight(lightList.lights[i], LIGHT_TYPE, surface, lightDiffuse, lightSpecular);
+        diffuse += lightDiffuse;
+        specular += lightSpecular;
+    }
+#else
 #if LIGHT_TYPE != LIGHT_DIRECTIONAL
     // Beyond its range a point or spot light adds nothing: skip the G-buffer reads and shading.
     vec3 toLight = lightConstants.light.positionRange.xyz - surface.position;
@@ -43,11 +69,7 @@ void main() {
     if (dot(toLight, toLight) >= range * range)
         discard;
 #endif
-    vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
-    surface.normal = decodeNormal(normalRoughness.xy);
-    surface.albedo = texelFetch(gAlbedo, pixel, 0).rgb;
-    surface.specular = texelFetch(gSpecular, pixel, 0).rgb;
-    surface.roughness = normalRoughness.z;
+    readSurface(pixel, surface);
     vec3 diffuse, specular;
     shadeLight(lightConstants.light, LIGHT_TYPE, surface, diffuse, specular);
 #ifdef SHADOWED
@@ -56,6 +78,7 @@ void main() {
         diffuse *= visibility;
         specular *= visibility;
     }
+#endif
 #endif
     outDiffuse = vec4(diffuse, 0.0);
     outSpecular = vec4(specular, 0.0);

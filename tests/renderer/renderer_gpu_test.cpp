@@ -4,6 +4,8 @@
 #include "renderer/renderer_fixture.h"
 
 #include "graphics/texture_cache.h"
+#include "renderer/light_bounds.h"
+#include "renderer/renderer_constants.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,71 @@ TEST_F(RendererTest, SpotLightLightsInsideItsConeOnly) {
     EXPECT_GT(brightness(at(pixels, {0, -0.9f, 0})), 0.3f);
     EXPECT_GT(brightness(at(pixels, {0, -0.9f, 0})), brightness(at(pixels, {1.9f, -0.9f, 0})));
     EXPECT_LT(brightness(at(pixels, {3.5f, -0.9f, 0})), 1e-3f);
+}
+
+// Unshadowed lights of one type are shaded together (up to a pass's worth at a time) when they
+// reach most of the view, and one by one inside their own rectangle when they reach a corner of
+// it; either way the picture is the sum of what each light adds alone.
+TEST_F(RendererTest, LightsSharingPassesAddUpToWhatEachAddsAlone) {
+    look({0, 10, 0}, {0, 0, 0}, {0, 0, 1});
+    addBox({0, -1, 0}, {20, 0.2f, 20}, programs->gBuffer);
+    std::vector<LightComponent*> all;
+    for (int i = 0; i < 10; ++i) // more than one shared pass holds, all reaching the whole view
+        all.push_back(&addLight(LightType::Point, {float(i % 5) - 2, 1, float(i / 5) * 2 - 1}, {},
+                                {0.3f, 0.2f * float(i % 3), 0.1f, 1}, 40));
+    LightComponent& corner =
+        addLight(LightType::Point, {2.5f, -0.5f, 2.5f}, {}, {3, 3, 3, 1}, 1.5f);
+    all.push_back(&corner);
+    all.push_back(&addLight(LightType::Point, {-2.5f, -0.5f, -2.5f}, {}, {0, 3, 3, 1}, 1.5f));
+    for (float x : {-2.0f, 2.0f}) {
+        LightComponent& spot = addLight(LightType::Spot, {x, 3, 0}, {0, -1, 0}, {4, 3, 2, 1}, 30);
+        spot.outerAngle = 0.7f;
+        spot.innerAngle = 0.35f;
+        all.push_back(&spot);
+    }
+    std::vector<int32_t> types;
+    for (const LightComponent* light : all)
+        types.push_back(light->lightType);
+
+    const std::vector<Colour> together = render();
+    std::vector<Colour> sum(together.size(), Colour{});
+    std::vector<Colour> cornerAlone;
+    for (size_t alone = 0; alone < all.size(); ++alone) {
+        // A light of no known type is not drawn at all.
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i]->lightType = i == alone ? types[i] : LightType::Undefined;
+        const std::vector<Colour> pixels = render();
+        for (size_t p = 0; p < pixels.size(); ++p)
+            for (int c = 0; c < 3; ++c)
+                sum[p][c] += pixels[p][c];
+        if (all[alone] == &corner)
+            cornerAlone = pixels;
+    }
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i]->lightType = types[i];
+    EXPECT_GT(brightness(at(together, {0, -0.9f, 0})), 0.2f);
+    for (size_t p = 0; p < sum.size(); ++p)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(together[p][c], sum[p][c], 0.01f * sum[p][c] + 2e-3f)
+                << "pixel " << p % size << ", " << p / size << " channel " << c;
+
+    // The corner light fades out inside its rectangle: nothing it lights is cut off.
+    const D3D11_RECT pixels =
+        screenRectOf(*lightReach(viewSpaceLight(corner, camera.view)), camera.projection,
+                     camera.nearZ, {0, 0, float(size), float(size), 0, 1});
+    ASSERT_FALSE(isEmpty(pixels));
+    ASSERT_LT(area(pixels), int64_t{size} * size / 2) << "drawn in a rectangle of its own";
+    EXPECT_GT(brightness(at(cornerAlone, {2.5f, -0.9f, 2.5f})), 0.1f);
+    for (INT x = pixels.left; x < pixels.right; ++x) {
+        for (INT y = pixels.top; y < pixels.bottom; ++y) {
+            const bool onTheEdge = x == pixels.left || y == pixels.top || x == pixels.right - 1 ||
+                                   y == pixels.bottom - 1;
+            if (onTheEdge) {
+                EXPECT_LT(brightness(cornerAlone[size_t(y) * size + size_t(x)]), 1e-3f)
+                    << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST_F(RendererTest, LightAndMaterialColoursComeThrough) {
@@ -238,8 +305,8 @@ TEST_F(RendererTest, ShadowModeAndTheShadowSwitchesChooseEachLightsProgram) {
         application.settings.enablePointLightShadows = c.pointShadows;
         const LightPass pass(device(), application.settings, size, size, quad);
         EXPECT_EQ(pass.lightProgram(c.type, c.shadowMode), &pass.program(c.expected))
-            << "type " << c.type << ", shadow mode " << c.shadowMode << ", cascades "
-            << c.cascades << ", point-light shadows " << c.pointShadows;
+            << "type " << c.type << ", shadow mode " << c.shadowMode << ", cascades " << c.cascades
+            << ", point-light shadows " << c.pointShadows;
     }
 }
 
