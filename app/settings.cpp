@@ -20,20 +20,40 @@ std::string entryName(std::string_view section, std::string_view key) {
     return lowerCase(section) + '\n' + lowerCase(key);
 }
 
+std::string sizeText(int32_t width, int32_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
 // A client area of zero pixels (or a handful) gives render targets of no size to every pass and an
-// error from each of them every frame. Negative sizes are left for window creation to refuse.
-void clampSmallClientSize(int32_t& width, int32_t& height) {
+// error from each of them every frame; one wider or taller than any render target leaves the
+// device unmade. Such sizes are brought into range with one line. Negative sizes are left for
+// window creation to refuse.
+void clampClientSize(int32_t& width, int32_t& height) {
     const auto tooSmall = [](int32_t side) { return side >= 0 && side < minimumClientSide; };
-    if (!tooSmall(width) && !tooSmall(height))
-        return;
-    const std::string asked = std::to_string(width) + " x " + std::to_string(height);
-    if (tooSmall(width))
-        width = minimumClientSide;
-    if (tooSmall(height))
-        height = minimumClientSide;
-    logError("The client size " + asked + " is below the smallest of " +
-             std::to_string(minimumClientSide) + " x " + std::to_string(minimumClientSide) +
-             "; using " + std::to_string(width) + " x " + std::to_string(height) + ".");
+    const std::string asked = sizeText(width, height);
+    if (tooSmall(width) || tooSmall(height)) {
+        width = tooSmall(width) ? minimumClientSide : width;
+        height = tooSmall(height) ? minimumClientSide : height;
+        logError("The client size " + asked + " is below the smallest of " +
+                 sizeText(minimumClientSide, minimumClientSide) + "; using " +
+                 sizeText(width, height) + ".");
+    }
+    if (width > maximumClientSide || height > maximumClientSide) {
+        width = std::min(width, maximumClientSide);
+        height = std::min(height, maximumClientSide);
+        logError("The client size " + asked + " is above the largest of " +
+                 sizeText(maximumClientSide, maximumClientSide) + "; using " +
+                 sizeText(width, height) + ".");
+    }
+}
+
+// The frame cap is a count of frames per second; a negative one caps nothing, as 0 does.
+float frameCap(int32_t setting) {
+    if (setting >= 0)
+        return static_cast<float>(setting);
+    logError("i_maxFramesPerSecond " + std::to_string(setting) +
+             " is negative; frames are not capped.");
+    return 0.0f;
 }
 
 } // namespace
@@ -100,9 +120,8 @@ void readGraphicsSettings(Settings& s, const ProfileFile& file, ScreenSize prima
     constexpr std::string_view section = "Graphics";
     s.clientWidth = file.readInt(section, "i_clientWidth", 800);
     s.clientHeight = file.readInt(section, "i_clientHeight", 600);
-    clampSmallClientSize(s.clientWidth, s.clientHeight);
-    s.maxFramesPerSecond =
-        static_cast<float>(static_cast<uint32_t>(file.readInt(section, "i_maxFramesPerSecond", 0)));
+    clampClientSize(s.clientWidth, s.clientHeight);
+    s.maxFramesPerSecond = frameCap(file.readInt(section, "i_maxFramesPerSecond", 0));
     s.vsync = file.readBool(section, "b_vsync", false);
     s.windowed = file.readBool(section, "b_windowed", true);
 }

@@ -44,6 +44,8 @@ struct ScreenSize {
 // The smallest client width and height a settings file can ask for; smaller ones (zero included)
 // are raised to it with a log line.
 constexpr int32_t minimumClientSide = 64;
+// The widest and tallest render target a device makes.
+constexpr int32_t maximumClientSide = 16384;
 
 // Stores the primary screen's size, then reads the five "Graphics" keys.
 void readGraphicsSettings(Settings& settings, const ProfileFile& file, ScreenSize primaryScreen);

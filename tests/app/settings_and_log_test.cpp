@@ -66,17 +66,22 @@ TEST(Settings, ReadsTypedKeysFromTheirOwnSectionOnly) {
     EXPECT_FALSE(settings.enableBloom); // the first occurrence wins
 }
 
-TEST(Settings, NegativeFrameCapWrapsLikeAnUnsignedRead) {
-    TempFolder folder;
-    writeFile(folder / "config.ini", "[Graphics]\ni_maxFramesPerSecond=-1\n");
+// Read as unsigned, a negative cap was a cap of four billion frames a second: no cap, as 0 is.
+TEST(Settings, NegativeFrameCapCapsNothingWithOneLine) {
+    TestApplication app;
+    writeFile(app.folder / "config.ini", "[Graphics]\ni_maxFramesPerSecond=-1\n");
     Settings settings;
-    readGraphicsSettings(settings, ProfileFile::load((folder / "config.ini").string()), {});
-    EXPECT_EQ(settings.maxFramesPerSecond, 4294967295.0f);
+    readGraphicsSettings(settings, ProfileFile::load((app.folder / "config.ini").string()), {});
+    EXPECT_EQ(settings.maxFramesPerSecond, 0.0f);
+    EXPECT_EQ(
+        app.loggedErrors(),
+        std::vector<std::string>{"i_maxFramesPerSecond -1 is negative; frames are not capped."});
 }
 
-// Sizes too small to render are raised to the minimum with one line; negative sizes are left for
-// window creation to refuse, sane ones pass untouched.
-TEST(Settings, ClientSizesBelowTheMinimumAreRaisedWithOneLine) {
+// Sizes too small to render are raised to the minimum and sizes beyond any render target lowered
+// to the maximum, with one line; negative sizes are left for window creation to refuse, sane ones
+// pass untouched.
+TEST(Settings, ClientSizesOutsideTheirRangeAreClampedWithOneLine) {
     struct Case {
         int32_t width, height;
         int32_t expectedWidth, expectedHeight;
@@ -91,6 +96,11 @@ TEST(Settings, ClientSizesBelowTheMinimumAreRaisedWithOneLine) {
         {64, 64, 64, 64, ""},
         {-5, 0, -5, 64, "The client size -5 x 0 is below the smallest of 64 x 64; using -5 x 64."},
         {-5, -5, -5, -5, ""},
+        {100000, 600, 16384, 600,
+         "The client size 100000 x 600 is above the largest of 16384 x 16384; using 16384 x 600."},
+        {16384, 16385, 16384, 16384,
+         "The client size 16384 x 16385 is above the largest of 16384 x 16384; using 16384 x "
+         "16384."},
     };
     for (const Case& c : cases) {
         TestApplication app;
