@@ -18,8 +18,22 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 #include <vector>
+
+// The import library is built with its internal assertions on, and a failed one aborts the
+// process: a malformed file (an OpenGEX index beyond its vertices, say) would take the engine
+// down. This definition takes the place of the library's own (the program's definition wins at
+// dynamic link time; it lives here so that every program that imports models links it) and
+// throws instead; the importer catches the exception and reports a failed import.
+namespace Assimp {
+void aiAssertViolation(const char* failedExpression, const char* file, int line) {
+    throw std::runtime_error(std::string("the file breaks an assumption of the importer (") +
+                             failedExpression + ", " + file + ":" + std::to_string(line) + ")");
+}
+} // namespace Assimp
 
 namespace Vantor {
 

@@ -168,11 +168,22 @@ TEST_F(ModelImportTest, ThreeMeshesBecomeThreeGroupsWithTheirMaterials) {
     EXPECT_EQ(application.loggedErrors(), Messages{});
 }
 
+// Malformed files among them: an OpenGEX mesh whose index lies beyond its vertices (the import
+// library's own assertion used to abort the process) and one whose node has no object.
 TEST_F(ModelImportTest, UnreadableFilesLogTwoLinesAndLeaveTheModelAlone) {
     const std::filesystem::path folder = application.folder.path();
     writeFile(folder / "garbage.dae", "<not a model");
-    for (const std::string& path :
-         {std::string("Assets/Models/missing.obj"), (folder / "garbage.dae").string()}) {
+    writeFile(folder / "index_out_of_range.ogex",
+              "GeometryNode { ObjectRef { ref { $geometry1 } } }\n"
+              "GeometryObject $geometry1 { Mesh (primitive = \"triangles\") {\n"
+              "VertexArray (attrib = \"position\") { float[3] { {0, 0, 0}, {1, 0, 0} } }\n"
+              "IndexArray { unsigned_int32[3] { {0, 1, 5} } } } }\n");
+    writeFile(folder / "node_without_object.ogex",
+              "GeometryNode $node1 { Name {string {\"Box\"}} ObjectRef {ref {$geometry1}} }\n");
+    const std::string paths[] = {"Assets/Models/missing.obj", (folder / "garbage.dae").string(),
+                                 (folder / "index_out_of_range.ogex").string(),
+                                 (folder / "node_without_object.ogex").string()};
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         Model model;
         importModel(model, device, path, "Assets/Models");
@@ -184,7 +195,7 @@ TEST_F(ModelImportTest, UnreadableFilesLogTwoLinesAndLeaveTheModelAlone) {
         EXPECT_EQ(errors.back().rfind("Assimp::Importer error message:  ", 0), 0u);
         EXPECT_GT(errors.back().size(), std::string("Assimp::Importer error message:  ").size());
     }
-    EXPECT_EQ(application.loggedErrors().size(), 4u);
+    EXPECT_EQ(application.loggedErrors().size(), 2 * std::size(paths));
 }
 
 // A mesh that mixes a point, a line and a triangle: the triangle is drawn as a triangle, the
