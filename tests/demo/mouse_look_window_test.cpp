@@ -1,6 +1,7 @@
-// Mouse-look in a real window under the test display: the pointer is moved with the X test
-// extension (through xdotool), far past every edge of the window and the screen, and the camera
-// keeps turning the whole way.
+// Mouse-look in a real window: the pointer is moved with the X test extension (through
+// xdotool), far past every edge of the window and the screen, and the camera keeps turning the
+// whole way. The test runs on an X server of its own: windows of other tests on the shared test
+// display would take the pointer and the focus from it.
 
 #include "demo/demo_scene1.h"
 #include "demo/vantor_demo_application.h"
@@ -8,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 using namespace Vantor;
@@ -18,16 +24,66 @@ using namespace Vantor::Testing;
 
 namespace {
 
+// An Xvfb server for the life of the object, published as DISPLAY (the previous one is restored
+// at the end).
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return;
+        server = fork();
+        if (server == 0) {
+            close(pipeEnds[0]);
+            const std::string fd = std::to_string(pipeEnds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        std::string number;
+        char c = 0;
+        while (server > 0 && read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipeEnds[0]);
+        if (number.empty())
+            return;
+        if (const char* current = std::getenv("DISPLAY"))
+            previous = current;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        started = true;
+    }
+    ~PrivateDisplay() {
+        if (previous)
+            setenv("DISPLAY", previous->c_str(), 1);
+        else if (started)
+            unsetenv("DISPLAY");
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    bool running() const { return started; }
+
+private:
+    pid_t server = -1;
+    bool started = false;
+    std::optional<std::string> previous;
+};
+
 struct MouseLook : ::testing::Test {
+    std::unique_ptr<PrivateDisplay> display;
     RunFolder run;
     std::unique_ptr<WorkingDirectory> cwd;
     std::unique_ptr<VantorDemoApplication> app;
 
     void SetUp() override {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (the test command runs under Xvfb)";
-        ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0)
-            << "xdotool is missing (scripts/setup installs it)";
+        ASSERT_EQ(std::system("command -v xdotool Xvfb > /dev/null"), 0)
+            << "xdotool or Xvfb is missing (scripts/setup installs them)";
+        display = std::make_unique<PrivateDisplay>();
+        ASSERT_TRUE(display->running()) << "Xvfb did not start";
         cwd = std::make_unique<WorkingDirectory>(run.path());
         setenv("XDG_DATA_HOME", run.dataHome().c_str(), 1);
         // A small window without the costly effects keeps the frames short.
@@ -55,6 +111,7 @@ struct MouseLook : ::testing::Test {
         app.reset();
         setApplication(nullptr);
         SDL_Quit();
+        display.reset();
     }
 
     DemoScene1* flownScene() { return dynamic_cast<DemoScene1*>(app->currentScene()); }
