@@ -183,6 +183,21 @@ void WindowsApplication::confineCursor() {
         platformWindow.confineCursor(platformWindow.clientRect());
 }
 
+void WindowsApplication::setMouseLook(bool on) {
+    if (on == mouseLook || !window.handle)
+        return;
+    if (!platformWindow.setRelativeMouse(on) && on) {
+        if (!mouseLookRefused)
+            log.logError("Relative mouse mode is not available; the mouse turns the camera "
+                         "only up to the window's edge.");
+        mouseLookRefused = true;
+        return;
+    }
+    mouseLook = on;
+    if (!on)
+        confineCursor();
+}
+
 namespace {
 
 int32_t signExtended(uint16_t word) {

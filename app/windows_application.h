@@ -47,6 +47,10 @@ public:
                       int32_t clientHeight, int32_t screenWidth, int32_t screenHeight);
     void destroyWindow();
     void confineCursor();
+    // Mouse-look: relative mouse mode on or off, the cursor confined again when it goes off.
+    // Asked every frame; only a change reaches the window. A refusal is logged once.
+    void setMouseLook(bool on);
+    bool mouseLookOn() const { return mouseLook; }
 
     AppWindow window;
     GraphicsDevice device;
@@ -60,6 +64,8 @@ private:
 
     std::string className;
     Platform::Window platformWindow;
+    bool mouseLook = false;
+    bool mouseLookRefused = false;
 };
 
 // The window procedure: stores the application on WM_CREATE and forwards to handleMessage.

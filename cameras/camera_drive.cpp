@@ -7,8 +7,8 @@ enum DriveSlot : uint32_t { Forward = 0, Backward = 1, StrafeRight = 2, StrafeLe
 }
 
 void driveCamera(FirstPersonCamera& camera, const KeyBindings<7>& keys,
-                 const MouseController& mouse, float dt) {
-    const float step = cameraDriveSpeed * dt;
+                 const MouseController& mouse, float dt, float speed) {
+    const float step = speed * dt;
     if (keys.keyHeld[StrafeRight])
         camera.position += camera.right * step;
     else if (keys.keyHeld[StrafeLeft])

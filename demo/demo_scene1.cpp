@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <numbers>
 #include <sstream>
 
@@ -74,12 +75,19 @@ void DemoScene1::loadLensTextures() {
 }
 
 // On the frame thread, which renders with the flare: the lens textures and a bright pass for
-// this scene's light, so that only the sun and the brightest highlights flare.
+// this scene's light, so that only the sun and the brightest highlights flare. A flare the panel
+// switched on later gets the same, its textures loaded then.
 void DemoScene1::setUpLensFlare() {
-    lensFlareSetUp = true;
     LensFlare* lensFlare = application.renderSystem->postProcessing.lensFlare.get();
-    if (!application.settings.enableLensFlare || !lensFlare)
+    lensFlareSetUp = lensFlare;
+    if (!lensFlare)
         return;
+    if (!lensDirt.view && !lensStar.view) {
+        TextureCache& textures = device().textureCache();
+        const std::string folder = textureFolder;
+        lensDirt = textures.getTexture(widenBytes(folder + "lensdirt.dds"), false);
+        lensStar = textures.getTexture(widenBytes(folder + "lensstar.dds"), false);
+    }
     lensFlare->setDirtTexture(lensDirt);
     lensFlare->setStarTexture(lensStar);
     lensFlare->setBrightPassScale(0.5f);
@@ -87,7 +95,7 @@ void DemoScene1::setUpLensFlare() {
 }
 
 void DemoScene1::update(float dt) {
-    if (!lensFlareSetUp)
+    if (lensFlareSetUp != application.renderSystem->postProcessing.lensFlare.get())
         setUpLensFlare();
     collisionPass(collisionWorld, dt);
 
@@ -98,7 +106,7 @@ void DemoScene1::update(float dt) {
     turnSun(dt);
 
     if (!cameras.empty())
-        driveCamera(*camera, cameraController, cameraController.mouse, dt);
+        driveCamera(*camera, cameraController, cameraController.mouse, dt, cameraSpeed);
     queueStatusTexts();
     updateSoldier(dt);
 }
@@ -151,12 +159,38 @@ void DemoScene1::tuneFloorRoughness(float dt) {
 void DemoScene1::turnSun(float dt) {
     const bool oneWay = tuningController.keyHeld[SunOneWay];
     const bool otherWay = tuningController.keyHeld[SunOtherWay];
-    if (oneWay || otherWay) {
-        sky->rotateSun(dt, PlanetSky::sunTurnRate, !oneWay);
-        // The probes hold the old sky and light: every face is captured again.
-        if (probes)
-            probes->markAllDirty();
+    if (!oneWay && !otherWay)
+        return;
+    sky->rotateSun(dt, PlanetSky::sunTurnRate, !oneWay);
+    sunAngle += (oneWay ? dt : -dt) * PlanetSky::sunTurnRate;
+    // The probes hold the old sky and light: every face is captured again.
+    if (probes)
+        probes->markAllDirty();
+}
+
+void DemoScene1::setSunAngle(float radians) {
+    const float turn = radians - sunAngle;
+    if (turn == 0.0f)
+        return;
+    sky->rotateSun(std::abs(turn), 1.0f, turn < 0.0f);
+    sunAngle = radians;
+    if (probes)
+        probes->markAllDirty();
+}
+
+void DemoScene1::setFloorRoughness(float roughness) {
+    floorRoughness = std::clamp(roughness, 0.0f, 1.0f);
+    applyFloorRoughness();
+}
+
+uint32_t DemoScene1::awakeBodyCount() const {
+    uint32_t awake = 0;
+    for (const EntityRecord* record : physicsSet.members) {
+        const RigidBody& body = componentOf<PhysicsComponent>(*record)->body;
+        if (body.isAwake && body.inverseMass != 0.0f)
+            ++awake;
     }
+    return awake;
 }
 
 void DemoScene1::applyFloorRoughness() {

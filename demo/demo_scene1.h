@@ -1,9 +1,11 @@
 #pragma once
 
 #include "assets/model.h"
+#include "cameras/camera_drive.h"
 #include "cameras/first_person_camera.h"
 #include "demo/demo_controller.h"
 #include "demo/material_records.h"
+#include "effects/lens_flare.h"
 #include "entities/component_factory.h"
 #include "graphics/texture_cache.h"
 #include "renderer/material_programs.h"
@@ -64,7 +66,8 @@ public:
     bool soldierReady = false;
     Vantor::TextureBinding lensDirt;
     Vantor::TextureBinding lensStar;
-    bool lensFlareSetUp = false;
+    // The lens flare given this scene's textures and bright pass; the panel can make a new one.
+    const Vantor::LensFlare* lensFlareSetUp = nullptr;
     Vantor::EntityId projectileEntity = 0;
     Vantor::CollisionWorld collisionWorld;
     DemoController cameraController;
@@ -76,6 +79,17 @@ public:
     SoldierModel* soldierModel = nullptr;
     StaticModel* floorModel = nullptr;
     float floorRoughness = 0.5f;
+    // How far the sun has turned from where it started, in radians (the E key's way positive).
+    float sunAngle = 0.0f;
+    // Units per second the camera flies at.
+    float cameraSpeed = Vantor::cameraDriveSpeed;
+
+    // The panel's handles on what the tuning keys change.
+    void setFloorRoughness(float roughness);
+    void setSunAngle(float radians);
+    // The contacts the last collision pass resolved and the bodies awake now.
+    uint32_t contactCount() const { return collisionWorld.lastContactCount; }
+    uint32_t awakeBodyCount() const;
 
     // Seconds until the next ball may be thrown; kept for the process.
     static float projectileCooldown;

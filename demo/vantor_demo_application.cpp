@@ -20,6 +20,7 @@ FrameTimer::Counter fixedStepCounter(float seconds) {
 // Identifies the one scene of the selectable list; every entry is built as a DemoScene1.
 constexpr uint32_t selectableSceneCount = 1;
 
+constexpr uint8_t panelKey = 0x70;   // F1
 constexpr uint8_t timingsKey = 0x72; // F3
 // How the timings block measures when no profile is written (a profile is always synchronous).
 // Waiting for each pass slows the frame down, but on a software driver the GPU timestamps put
@@ -49,6 +50,7 @@ VantorDemoApplication::~VantorDemoApplication() {
 }
 
 bool VantorDemoApplication::restoreCursor() {
+    setMouseLook(false);
     Platform::showCursor(true);
     if (window.handle)
         window.handle->releaseCursor();
@@ -88,6 +90,12 @@ bool VantorDemoApplication::initialize(void* instance) {
         scriptPlayer.emplace(std::move(*options.inputScript), settings.clientWidth / 2,
                              settings.clientHeight / 2);
     return true;
+}
+
+int64_t VantorDemoApplication::handleMessage(Platform::Window& target, uint32_t message,
+                                             uint64_t wParam, int64_t lParam) {
+    panel.onMessage(message, wParam, lParam);
+    return WindowsApplication::handleMessage(target, message, wParam, lParam);
 }
 
 void VantorDemoApplication::run() {
@@ -138,6 +146,8 @@ void VantorDemoApplication::runFrame() {
     hotkeys->update();
     if (keyWentDown(hotkeys->keyboard, timingsKey))
         toggleTimings();
+    if (keyWentDown(hotkeys->keyboard, panelKey))
+        togglePanel();
     statistics.addStage("Input", inputTimer.elapsedMilliseconds(), true);
 
     if (hotkeys->keyHeld[HotkeyController::Escape])
@@ -167,6 +177,9 @@ void VantorDemoApplication::runFrame() {
         clearInput(input);
         return;
     }
+
+    runPanel(dt, *scene);
+    updateMouseLook(*scene);
 
     StageTimer physicsTimer;
     const uint32_t steps = physicsSubStepCount(frameTimer.framesPerSecond);
@@ -228,10 +241,37 @@ float2 VantorDemoApplication::timingsPosition() const {
 
 void VantorDemoApplication::toggleTimings() {
     showTimings = !showTimings;
-    if (showTimings && !profiler)
+    updateProfiler();
+}
+
+void VantorDemoApplication::togglePanel() {
+    panel.toggle();
+    Platform::showCursor(panel.visible());
+    updateProfiler();
+}
+
+void VantorDemoApplication::updateProfiler() {
+    const bool wanted = showTimings || panel.visible();
+    if (wanted && !profiler)
         attachProfiler(overlayProfilingMode);
-    else if (!showTimings && !profileCsv)
+    else if (!wanted && !profileCsv)
         detachProfiler();
+}
+
+void VantorDemoApplication::runPanel(float dt, Scene& scene) {
+    panel.recordFrame(dt, profiler.get());
+    if (!panel.visible())
+        return;
+    panel.buildFrame(dt, dynamic_cast<DemoScene1*>(&scene));
+    input.cursorX = input.cursorY = input.wheelDelta = 0;
+    input.leftButton = input.middleButton = input.rightButton = None;
+    input.rawDeltaX = input.rawDeltaY = 0;
+    input.rawLeftButton = input.rawMiddleButton = input.rawRightButton = None;
+}
+
+void VantorDemoApplication::updateMouseLook(const Scene& scene) {
+    const bool flying = dynamic_cast<const DemoScene1*>(&scene) != nullptr;
+    setMouseLook(flying && !panel.visible() && window.handle && window.handle->hasInputFocus());
 }
 
 void VantorDemoApplication::attachProfiler(ProfilingMode mode) {

@@ -3,6 +3,7 @@
 #include "app/frame_loop.h"
 #include "app/input_script.h"
 #include "app/windows_application.h"
+#include "demo/settings_panel.h"
 #include "graphics/pass_profile_csv.h"
 #include "graphics/pass_profiler.h"
 #include "renderer/render_system.h"
@@ -41,6 +42,8 @@ public:
     bool supportsGamepads() override { return true; }
 
     bool initialize(void* instance) override;
+    int64_t handleMessage(Vantor::Platform::Window& window, uint32_t message, uint64_t wParam,
+                          int64_t lParam) override;
     void run() override;
 
     // The frame loop in three steps, so a caller can run frames one at a time: set up the scene
@@ -66,6 +69,9 @@ public:
 
     // F3: shows or hides the timings block of the statistics text.
     void toggleTimings();
+    // F1: shows or hides the settings panel.
+    void togglePanel();
+    SettingsPanel& settingsPanel() { return panel; }
     // Times the passes of every frame from now on (the profile file, if any, gets the times).
     void attachProfiler(Vantor::ProfilingMode mode);
     void detachProfiler();
@@ -75,6 +81,14 @@ private:
     Vantor::Scene* completeLoads();
     void reloadScene(Vantor::SceneReload reload);
     Vantor::float2 timingsPosition() const;
+    // The profiler runs while the timings block or the panel shows pass times, or a profile is
+    // written.
+    void updateProfiler();
+    // The panel's frame; while it is shown the mouse is the panel's, not the scene's.
+    void runPanel(float dt, Vantor::Scene& scene);
+    // Mouse-look while the window has the focus, the demonstration scene is flown and the panel
+    // is hidden.
+    void updateMouseLook(const Vantor::Scene& scene);
 
     DemoRunOptions options;
     std::optional<Vantor::InputScriptPlayer> scriptPlayer;
@@ -83,4 +97,5 @@ private:
     Vantor::EventListener resizeListener;
     Vantor::FrameStatistics statistics;
     std::unique_ptr<Vantor::PassProfileCsv> profileCsv;
+    SettingsPanel panel{*this};
 };

@@ -247,7 +247,14 @@ void RenderSystem::renderFrame(Scene& scene, float frameTime) {
     present();
 }
 
-// Composite, then the texts over the image, then the screenshot and the present.
+PanelRenderer& RenderSystem::panelRenderer() {
+    if (!panel)
+        panel = std::make_unique<PanelRenderer>(*device);
+    return *panel;
+}
+
+// Composite, then the texts over the image, the panel over the texts, then the screenshot and
+// the present.
 void RenderSystem::present() {
     ID3D11RenderTargetView* backBuffer = device->backBufferView.get();
     composite(backBuffer, device->viewport, opaqueBlack);
@@ -256,6 +263,13 @@ void RenderSystem::present() {
                         {.name = "text", .targets = {backBuffer}, .viewport = device->viewport});
         textOverlay.drawQueuedText();
     }
+    if (queuedPanel && panel) {
+        RenderPass panelPass(
+            device->context,
+            {.name = "panel", .targets = {backBuffer}, .viewport = device->viewport});
+        panel->draw(*queuedPanel);
+    }
+    queuedPanel = nullptr;
     device->present();
 }
 

@@ -7,6 +7,7 @@
 #include "renderer/environment_probes.h"
 #include "renderer/g_buffer.h"
 #include "renderer/light_pass.h"
+#include "renderer/panel_renderer.h"
 #include "renderer/render_view.h"
 #include "renderer/renderer_constants.h"
 #include "renderer/text_overlay.h"
@@ -97,18 +98,26 @@ protected:
 };
 
 // The frame: the probe faces due this frame, every camera view of the scene, then the composite to
-// the back buffer, the text overlay and the present.
+// the back buffer, the text overlay, the panel (when one was queued) and the present.
 class RenderSystem : public Renderer {
 public:
     RenderSystem(GraphicsDevice& device, const Settings& settings);
 
     void renderFrame(Scene& scene, float frameTime);
+    // The panel renderer, made at the first call: runs that never show a panel load nothing
+    // for it.
+    PanelRenderer& panelRenderer();
+    // Draws `data` over the texts in this frame's present; the queue is empty again after it.
+    void queuePanel(const ImDrawData& data) { queuedPanel = &data; }
 
     EnvironmentProbeRenderer environmentProbes;
     TextOverlay textOverlay;
 
 private:
     void present();
+
+    std::unique_ptr<PanelRenderer> panel;
+    const ImDrawData* queuedPanel = nullptr;
 };
 
 // The render system for the device: the renderer, the probe renderer, then the text overlay.

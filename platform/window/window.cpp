@@ -126,6 +126,16 @@ void Window::releaseCursor() {
         SDL_SetWindowMouseRect(window, nullptr);
 }
 
+bool Window::hasInputFocus() const {
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+bool Window::setRelativeMouse(bool on) {
+    if (!window)
+        return false;
+    return SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
+}
+
 void showCursor(bool show) {
     if (SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

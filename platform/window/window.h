@@ -55,6 +55,12 @@ public:
     Point position() const;
     void confineCursor(const Rect& screenRect);
     void releaseCursor();
+    // Whether the window has the keyboard focus; a headless window never has it.
+    bool hasInputFocus() const;
+    // Relative mouse mode: the cursor is hidden and held, and motion arrives as raw, unbounded
+    // deltas (no edge of the window or screen stops it). False when the platform refuses it
+    // (and always for a headless window).
+    bool setRelativeMouse(bool on);
     SDL_Window* sdlWindow() const { return window; }
 
     void* userData = nullptr;
