@@ -161,6 +161,11 @@ void LightPass::setAmbientOcclusion(bool on) {
     chooseActivePrograms();
 }
 
+void LightPass::setCascadedShadowMaps(bool on) {
+    cascadedShadowMapsEnabled = on;
+    chooseActivePrograms();
+}
+
 void LightPass::setReflectionMode(uint32_t mode) {
     reflections = static_cast<ReflectionMode>(std::min(mode, 2u));
 }

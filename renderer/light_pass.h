@@ -73,6 +73,8 @@ public:
     void setSubsurfaceScattering(bool on);
     void setAmbientOcclusion(bool on);
     void setReflectionMode(uint32_t mode);
+    // Chooses the directional lights' shadow: seven cascades, or one map.
+    void setCascadedShadowMaps(bool on);
     ReflectionMode reflectionMode() const { return reflections; }
     // Replaces the shadow maps by maps of these sizes (the probe renderer's small ones).
     void chooseShadowMapSizes(uint32_t mapSize, uint32_t cubeSize, uint32_t cascadeSize);

@@ -10,19 +10,14 @@ namespace {
 void applyLightPass(LightPass& lightPass, const Settings& current, const Settings& wanted) {
     lightPass.ambientLightEnabled = wanted.enableAmbientLight;
     lightPass.pointLightShadowsEnabled = wanted.enablePointLightShadows;
-    if (wanted.enableCascadedShadowMaps != current.enableCascadedShadowMaps) {
-        lightPass.cascadedShadowMapsEnabled = wanted.enableCascadedShadowMaps;
-        lightPass.directionalShadowedProgram =
-            &lightPass.program(wanted.enableCascadedShadowMaps ? LightPass::DirectionalCascades
-                                                               : LightPass::DirectionalShadowMap);
-    }
+    if (wanted.enableCascadedShadowMaps != current.enableCascadedShadowMaps)
+        lightPass.setCascadedShadowMaps(wanted.enableCascadedShadowMaps);
     if (wanted.enableAmbientOcclusion != current.enableAmbientOcclusion)
         lightPass.setAmbientOcclusion(wanted.enableAmbientOcclusion);
     if (wanted.enableSubsurfaceScattering != current.enableSubsurfaceScattering)
         lightPass.setSubsurfaceScattering(wanted.enableSubsurfaceScattering);
     if (wanted.enableScreenSpaceReflections != current.enableScreenSpaceReflections)
-        lightPass.setReflectionMode(
-            static_cast<uint32_t>(std::max(wanted.enableScreenSpaceReflections, 0)));
+        lightPass.setReflectionMode(static_cast<uint32_t>(wanted.enableScreenSpaceReflections));
 }
 
 void applyPostProcessing(PostProcessingChain& chain, const Settings& current,

@@ -138,14 +138,14 @@ void Renderer::bindAnisotropicSampler() {
 }
 
 // The G-buffer with the light-accumulation target and the ambient input as targets 4 and 5
-// (emissive colour and albedo go there); without the deferred pass those two are left unbound
-// and uncleared and nothing is drawn.
+// (emissive colour and albedo go there). Without the deferred pass every target is still
+// cleared and nothing is drawn: the light-accumulation target would otherwise keep the last
+// picture drawn into it (the deferred pass switched off while running froze it).
 void Renderer::geometryPass(const RenderView& view) {
     DeviceContext& context = device->context;
     ID3D11RenderTargetView* lightAccumulation =
-        deferredEnabled ? lightPass.lightAccumulationTarget().renderTargetView.get() : nullptr;
-    ID3D11RenderTargetView* ambientInput =
-        deferredEnabled ? lightPass.ambientInputTarget().renderTargetView.get() : nullptr;
+        lightPass.lightAccumulationTarget().renderTargetView.get();
+    ID3D11RenderTargetView* ambientInput = lightPass.ambientInputTarget().renderTargetView.get();
     RenderPass pass(
         context,
         {.name = "geometry",

@@ -239,7 +239,11 @@ TEST_F(RendererTest, PassMaskAndTheDeferredSwitchDecideWhatIsDrawn) {
     box.materialGroups[0].enabled = false;
     EXPECT_EQ(brightness(at(render(), {0, 0, -1})), 0.0f) << "a disabled group is not drawn";
     box.materialGroups[0].enabled = true;
+    EXPECT_GT(brightness(at(render(), {0, 0, -1})), 0.5f);
 
+    // Switched off while running, the deferred pass leaves no picture behind it.
+    renderer->deferredEnabled = false;
+    EXPECT_EQ(brightness(at(render(), {0, 0, -1})), 0.0f);
     application.settings.enableDeferredRendering = false;
     renderer.reset();
     EXPECT_EQ(brightness(at(render(), {0, 0, -1})), 0.0f);
