@@ -19,8 +19,10 @@ namespace Vantor {
 
 class GBuffer;
 class GraphicsDevice;
+class HiZConeTracedSSR;
 class SeparableSSS;
 class SSAO;
+class SSLR;
 struct EntityRecord;
 struct FullScreenQuad;
 struct RenderView;
@@ -66,8 +68,13 @@ public:
     // Create or destroy the effect; the second also re-chooses the ambient program.
     void setSubsurfaceScattering(bool on);
     void setAmbientOcclusion(bool on);
+    // Values above 2 select 2: 1 builds the hierarchical-depth reflections, 2 the linear ones,
+    // 0 neither; the other is destroyed.
     void setReflectionMode(uint32_t mode);
     ReflectionMode reflectionMode() const { return reflections; }
+    // The reflection effect of the mode; null in the other modes.
+    HiZConeTracedSSR* hierarchicalDepthReflections() const { return hiZReflections.get(); }
+    SSLR* coneTracedReflectionEffect() const { return coneTracedReflections.get(); }
     // Replaces the shadow maps by maps of these sizes (the probe renderer's small ones).
     void chooseShadowMapSizes(uint32_t mapSize, uint32_t cubeSize, uint32_t cascadeSize);
 
@@ -155,8 +162,13 @@ private:
     ID3D11ShaderResourceView* computeOcclusion(DeviceContext& context, const GBuffer& gBuffer);
     // The environment probes' reflections into target0, through target3, which is cleared
     // first (it still holds the ambient input). A view without probes adds nothing.
-    void addIndirectSpecular(DeviceContext& context, const RenderView& view,
+    // Returns whether it added a term (and target3 holds it).
+    bool addIndirectSpecular(DeviceContext& context, const RenderView& view,
                              const GBuffer& gBuffer);
+    // The screen-space reflections of the mode into target0, last of the indirect light. The
+    // linear variant replaces the probes' term in target3, cleared first when no probe added one.
+    void addReflections(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer,
+                        bool indirectSpecularAdded);
     // Fills `probeConstants` for the view and the cubes the program reads; false when no probe
     // applies.
     bool prepareProbes(const RenderView& view,
@@ -166,6 +178,9 @@ private:
     // The texture cache's white texture: stands in for the occlusion result (no occlusion)
     // when ambient occlusion cannot be computed.
     ID3D11ShaderResourceView* noOcclusion;
+    // Present in their reflection mode.
+    std::unique_ptr<HiZConeTracedSSR> hiZReflections;
+    std::unique_ptr<SSLR> coneTracedReflections;
 };
 
 } // namespace Vantor

@@ -1,0 +1,97 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#include "hiz_reflections.glsl"
+#include "reflection_cones.glsl"
+
+// Traces each pixel's reflection ray through the depth pyramid in screen space (texture x, y
+// and depth-buffer z, in which a view-space line stays a line). The ray starts at the finest
+// level; while it passes in front of a texel's nearest depth it steps over the whole texel and
+// climbs a level, and where it would reach that depth inside the texel it moves there and
+// descends a level. Reaching a depth at the finest level is a hit, kept when the ray lies
+// close behind the surface it found. Out: the hit's texture position and depth, and 1 for a hit
+// (0 for a ray that leaves the screen, runs out of steps or passes behind everything).
+layout(binding = TEXTURE_UNIT(HIZ_PYRAMID_SLOT)) uniform sampler2D depthPyramid;
+layout(binding = TEXTURE_UNIT(HIZ_RAY_NORMAL_SLOT)) uniform sampler2D normals;
+layout(location = VARYING_TEXCOORD) in vec2 texCoord;
+layout(location = VARYING_VIEWRAY) in vec3 viewRay;
+layout(location = 0) out vec4 hit;
+
+vec3 projectToScreen(vec3 position) {
+    vec4 projected = view.textureProjection * vec4(position, 1.0);
+    return projected.xyz / projected.w;
+}
+
+// The ray parameter where the ray leaves the unit cube of screen space.
+float screenExit(vec3 origin, vec3 direction) {
+    vec3 bound = mix(vec3(0.0), vec3(1.0), greaterThan(direction, vec3(0.0)));
+    vec3 safe = mix(direction, vec3(1e-8), equal(direction, vec3(0.0)));
+    vec3 exits = (bound - origin) / safe;
+    exits = mix(exits, vec3(1e30), equal(direction, vec3(0.0)));
+    return min(min(exits.x, exits.y), exits.z);
+}
+
+// The ray parameter where the ray leaves the texel `cell` of a level of `cells` texels, a
+// little past the boundary so the position lands in the next texel.
+float cellExit(vec3 origin, vec3 direction, vec2 cell, vec2 cells) {
+    vec2 boundary = (cell + step(vec2(0.0), direction.xy)) / cells;
+    vec2 safe = mix(direction.xy, vec2(1e-8), equal(direction.xy, vec2(0.0)));
+    vec2 exits = (boundary - origin.xy) / safe;
+    exits = mix(exits, vec2(1e30), equal(direction.xy, vec2(0.0)));
+    float exitAt = min(exits.x, exits.y);
+    float perTexel = 1.0 / max(length(direction.xy * cells), 1e-8);
+    return exitAt + hiZ.epsilon * perTexel;
+}
+
+void main() {
+    hit = vec4(0.0);
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    float depth = texelFetch(depthPyramid, pixel, 0).r;
+    if (depth >= 1.0)
+        return;
+    vec3 position = viewPositionFromDepth(viewRay, depth);
+    vec3 normal = decodeNormal(texelFetch(normals, pixel, 0).xy);
+    vec3 reflected = reflect(normalize(position), normal);
+    if (towardsCameraFade(reflected) <= 0.0)
+        return;
+
+    // A second point on the ray in front of the near plane gives its screen-space direction.
+    float reach = reflected.z < 0.0 ? 0.5 * (position.z - nearClipDistance()) / -reflected.z
+                                    : position.z;
+    vec3 origin = vec3(texCoord, depth);
+    vec3 direction = projectToScreen(position + reflected * reach) - origin;
+    float lastT = screenExit(origin, direction);
+
+    int lastLevel = hiZ.mipCount - 1;
+    int level = 0;
+    vec2 cells = hiZ.mipSize;
+    float t = cellExit(origin, direction, floor(origin.xy * cells), cells);
+    for (int i = 0; i < int(hiZ.traceLimit) && level >= 0 && t < lastT; ++i) {
+        cells = vec2(textureSize(depthPyramid, level));
+        vec3 point = origin + direction * t;
+        vec2 cell = floor(point.xy * cells);
+        float nearest = texelFetch(depthPyramid, ivec2(cell), level).r;
+        float leave = cellExit(origin, direction, cell, cells);
+        if (point.z >= nearest) {
+            --level;
+            continue;
+        }
+        float reachNearest = direction.z > 0.0 ? (nearest - origin.z) / direction.z : 1e30;
+        if (reachNearest < leave) {
+            t = reachNearest;
+            --level;
+        } else {
+            t = leave;
+            level = min(level + 1, lastLevel);
+        }
+    }
+    if (level >= 0 || t >= lastT)
+        return;
+    vec3 found = origin + direction * t;
+    if (any(lessThan(found.xy, vec2(0.0))) || any(greaterThan(found.xy, vec2(1.0))))
+        return;
+    float surface = linearDepth(texelFetch(depthPyramid, ivec2(found.xy * hiZ.mipSize), 0).r);
+    float behind = linearDepth(found.z) - surface;
+    if (behind > 0.25 + 0.05 * surface)
+        return;
+    hit = vec4(found, 1.0);
+}
