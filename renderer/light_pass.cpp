@@ -147,7 +147,7 @@ void LightPass::setAmbientOcclusion(bool on) {
 }
 
 void LightPass::setReflectionMode(uint32_t mode) {
-    reflections = static_cast<ReflectionMode>(std::min(mode, 2u));
+    reflections = reflectionModeFor(mode);
     if (reflections != ReflectionMode::HierarchicalDepth)
         hiZReflections.reset();
     if (reflections != ReflectionMode::ConeTraced)

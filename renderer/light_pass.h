@@ -30,6 +30,11 @@ struct Settings;
 
 enum class ReflectionMode : uint32_t { None = 0, HierarchicalDepth = 1, ConeTraced = 2 };
 
+// The reflection mode of a setting read as unsigned: values above 2 select 2.
+constexpr ReflectionMode reflectionModeFor(uint32_t setting) {
+    return static_cast<ReflectionMode>(setting < 2u ? setting : 2u);
+}
+
 // Lights the G-buffer: every visible light adds its diffuse and specular terms into target1
 // and target2 with a full-screen pass; the combine pass adds both into target0, the view's
 // light-accumulation target, the ambient pass adds the ambient term read from target3, and

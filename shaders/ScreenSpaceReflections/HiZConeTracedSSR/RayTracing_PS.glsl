@@ -7,9 +7,10 @@
 // and depth-buffer z, in which a view-space line stays a line). The ray starts at the finest
 // level; while it passes in front of a texel's nearest depth it steps over the whole texel and
 // climbs a level, and where it would reach that depth inside the texel it moves there and
-// descends a level. Reaching a depth at the finest level is a hit, kept when the ray lies
-// close behind the surface it found. Out: the hit's texture position and depth, and 1 for a hit
-// (0 for a ray that leaves the screen, runs out of steps or passes behind everything).
+// descends a level. Reaching a depth at the finest level is a hit when the ray lies close behind
+// the surface there; further behind, the ray passes behind an object and goes on. Out: the hit's
+// texture position and depth, and its confidence: 1, falling towards 0 for rays that used most
+// of their steps; 0 for a ray that leaves the screen or runs out of steps.
 layout(binding = TEXTURE_UNIT(HIZ_PYRAMID_SLOT)) uniform sampler2D depthPyramid;
 layout(binding = TEXTURE_UNIT(HIZ_RAY_NORMAL_SLOT)) uniform sampler2D normals;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
@@ -31,15 +32,22 @@ float screenExit(vec3 origin, vec3 direction) {
 }
 
 // The ray parameter where the ray leaves the texel `cell` of a level of `cells` texels, a
-// little past the boundary so the position lands in the next texel.
+// little (`epsilon` of a texel) past the boundary it crosses, so the position lands in the next
+// texel.
 float cellExit(vec3 origin, vec3 direction, vec2 cell, vec2 cells) {
-    vec2 boundary = (cell + step(vec2(0.0), direction.xy)) / cells;
+    vec2 forward = step(vec2(0.0), direction.xy);
+    vec2 boundary = (cell + forward + (forward * 2.0 - 1.0) * hiZ.epsilon) / cells;
     vec2 safe = mix(direction.xy, vec2(1e-8), equal(direction.xy, vec2(0.0)));
     vec2 exits = (boundary - origin.xy) / safe;
     exits = mix(exits, vec2(1e30), equal(direction.xy, vec2(0.0)));
-    float exitAt = min(exits.x, exits.y);
-    float perTexel = 1.0 / max(length(direction.xy * cells), 1e-8);
-    return exitAt + hiZ.epsilon * perTexel;
+    return min(exits.x, exits.y);
+}
+
+// Whether a ray at depth `rayDepth` lies close enough behind the surface at `surfaceDepth` to
+// have hit it, rather than passing behind it.
+bool closeBehind(float rayDepth, float surfaceDepth) {
+    float surface = linearDepth(surfaceDepth);
+    return linearDepth(rayDepth) - surface <= 0.25 + 0.05 * surface;
 }
 
 void main() {
@@ -65,14 +73,19 @@ void main() {
     int level = 0;
     vec2 cells = hiZ.mipSize;
     float t = cellExit(origin, direction, floor(origin.xy * cells), cells);
-    for (int i = 0; i < int(hiZ.traceLimit) && level >= 0 && t < lastT; ++i) {
+    int steps = 0;
+    for (; steps < int(hiZ.traceLimit) && level >= 0 && t < lastT; ++steps) {
         cells = vec2(textureSize(depthPyramid, level));
         vec3 point = origin + direction * t;
         vec2 cell = floor(point.xy * cells);
         float nearest = texelFetch(depthPyramid, ivec2(cell), level).r;
         float leave = cellExit(origin, direction, cell, cells);
         if (point.z >= nearest) {
-            --level;
+            // At the finest level far behind the surface: the ray passes behind an object.
+            if (level == 0 && !closeBehind(point.z, nearest))
+                t = leave;
+            else
+                --level;
             continue;
         }
         float reachNearest = direction.z > 0.0 ? (nearest - origin.z) / direction.z : 1e30;
@@ -89,9 +102,6 @@ void main() {
     vec3 found = origin + direction * t;
     if (any(lessThan(found.xy, vec2(0.0))) || any(greaterThan(found.xy, vec2(1.0))))
         return;
-    float surface = linearDepth(texelFetch(depthPyramid, ivec2(found.xy * hiZ.mipSize), 0).r);
-    float behind = linearDepth(found.z) - surface;
-    if (behind > 0.25 + 0.05 * surface)
-        return;
-    hit = vec4(found, 1.0);
+    // Rays that nearly ran out of steps fade, so that the reach of the trace shows no edge.
+    hit = vec4(found, 1.0 - smoothstep(0.5 * hiZ.traceLimit, hiZ.traceLimit, float(steps)));
 }
