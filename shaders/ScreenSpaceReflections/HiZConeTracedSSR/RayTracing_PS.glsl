@@ -62,10 +62,13 @@ void main() {
     if (towardsCameraFade(reflected) <= 0.0)
         return;
 
+    // The ray starts a little above the surface, so that depths read at the centres of the
+    // texels next to its pixel (on the same surface) do not count as hits.
+    position += normal * (0.01 * position.z);
     // A second point on the ray in front of the near plane gives its screen-space direction.
     float reach = reflected.z < 0.0 ? 0.5 * (position.z - nearClipDistance()) / -reflected.z
                                     : position.z;
-    vec3 origin = vec3(texCoord, depth);
+    vec3 origin = projectToScreen(position);
     vec3 direction = projectToScreen(position + reflected * reach) - origin;
     float lastT = screenExit(origin, direction);
 
@@ -101,6 +104,9 @@ void main() {
         return;
     vec3 found = origin + direction * t;
     if (any(lessThan(found.xy, vec2(0.0))) || any(greaterThan(found.xy, vec2(1.0))))
+        return;
+    // A hit within two texels of the pixel is the pixel's own surface, seen at a neighbour.
+    if (length((found.xy - origin.xy) * hiZ.mipSize) < 2.0)
         return;
     // Rays that nearly ran out of steps fade, so that the reach of the trace shows no edge.
     hit = vec4(found, 1.0 - smoothstep(0.5 * hiZ.traceLimit, hiZ.traceLimit, float(steps)));
