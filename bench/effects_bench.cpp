@@ -5,16 +5,18 @@
 // of separable blur and the additive composite. Lens flare: the quarter-size bright pass, the
 // ghosts and halo, two rounds of blur and the additive finalize. Ambient occlusion: the half-size
 // occlusion pass, the upsample and eight bilateral rounds. Subsurface scattering: the marking
-// pass and both blur passes.
+// pass and both blur passes. Reflections: every pass of each mode.
 
 #include "cameras/base_camera.h"
 #include "effects/bloom.h"
 #include "effects/fxaa.h"
+#include "effects/hi_z_cone_traced_ssr.h"
 #include "effects/lens_flare.h"
 #include "effects/light_streaks.h"
 #include "effects/motion_blur.h"
 #include "effects/separable_sss.h"
 #include "effects/ssao.h"
+#include "effects/sslr.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_targets.h"
@@ -202,5 +204,50 @@ void SeparableSSS800x600(benchmark::State& state) {
     });
 }
 BENCHMARK(SeparableSSS800x600)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// An 800 x 600 G-buffer of a surface at depth value 0.99 whose normals all point up, half rough,
+// reflecting fully: every pixel traces a ray up the screen and gathers a cone. Mode 1: the seed,
+// the depth pyramid, the visibility and colour pyramids, the trace and the cone pass. Mode 2:
+// the trace, the colour pyramid, the subtract and the cone pass.
+void Reflections800x600(benchmark::State& state) {
+    withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
+        MarkedWall wall(device);
+        ID3D11DeviceContext* immediate = device.context.immediateContext.get();
+        // (0, 1) is the octahedral code of the normal (0, 1, 0).
+        const float upAndHalfRough[4] = {0.0f, 1.0f, 0.5f, 0.0f};
+        immediate->ClearRenderTargetView(wall.gBuffer.target0.renderTargetView.get(),
+                                         upAndHalfRough);
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        immediate->ClearRenderTargetView(wall.gBuffer.target2.renderTargetView.get(), white);
+        const ReflectionInputs inputs{wall.gBuffer.target0.shaderResourceView.get(),
+                                      wall.gBuffer.target2.shaderResourceView.get(),
+                                      wall.gBuffer.depth.shaderResourceView.get()};
+        RenderTexture target(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        RenderTexture indirectSpecular(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        const float light[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+        immediate->ClearRenderTargetView(target.renderTargetView.get(), light);
+        immediate->ClearRenderTargetView(indirectSpecular.renderTargetView.get(), light);
+        TexelReadBack readBack(device, target.renderTargetView.get(),
+                               DXGI_FORMAT_R16G16B16A16_FLOAT);
+        if (state.range(0) == 1) {
+            HiZConeTracedSSR reflections(device, width, height, quad);
+            for (auto _ : state) {
+                reflections.render(device.context, target, inputs);
+                readBack.read();
+            }
+        } else {
+            SSLR reflections(device, width, height, quad);
+            for (auto _ : state) {
+                reflections.render(device.context, 0.1f, 100.0f, inputs, target, indirectSpecular);
+                readBack.read();
+            }
+        }
+    });
+}
+BENCHMARK(Reflections800x600)
+    ->Arg(1)
+    ->Arg(2)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,19 +6,33 @@
 #include "graphics/render_state_presets.h"
 #include "shaders/Include/binding_slots.h"
 
+#include <algorithm>
+
 namespace Vantor {
 
 PassProgram fullScreenProgram(GraphicsDevice& device, const char* vertexShaderPath,
-                              const char* pixelShaderPath) {
+                              const char* pixelShaderPath, FullScreenRasterizer rasterizer) {
     VertexShaderEntry* vertex = device.shaders.getVertexShader(vertexShaderPath);
     PixelShaderEntry* pixel = device.shaders.getPixelShader(pixelShaderPath);
     return PassProgram(vertex ? vertex->shader.get() : nullptr,
                        pixel ? pixel->shader.get() : nullptr,
-                       device.rasterizerStates.get(RenderStatePresets::CullBack));
+                       rasterizer == FullScreenRasterizer::CullBack
+                           ? device.rasterizerStates.get(RenderStatePresets::CullBack)
+                           : nullptr);
 }
 
 D3D11_VIEWPORT targetViewport(uint32_t width, uint32_t height) {
     return {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
+}
+
+std::vector<D3D11_VIEWPORT> mipViewports(uint32_t width, uint32_t height) {
+    std::vector<D3D11_VIEWPORT> viewports{targetViewport(width, height)};
+    while (width > 1 || height > 1) {
+        width = std::max(width / 2, 1u);
+        height = std::max(height / 2, 1u);
+        viewports.push_back(targetViewport(width, height));
+    }
+    return viewports;
 }
 
 void drawFullScreen(DeviceContext& context, const FullScreenQuad& quad,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace Vantor {
 
@@ -16,13 +17,22 @@ class DeviceContext;
 class GraphicsDevice;
 struct FullScreenQuad;
 
+// Which rasterizer state a full-screen program carries: CullBack, or none of its own (the
+// device's default state).
+enum class FullScreenRasterizer { CullBack, DeviceDefault };
+
 // A full-screen pass program: the two shaders from the cache (a missing one stays null), the
-// CullBack rasterizer state, default blend and depth-stencil states, and the next program id.
+// chosen rasterizer state, default blend and depth-stencil states, and the next program id.
 PassProgram fullScreenProgram(GraphicsDevice& device, const char* vertexShaderPath,
-                              const char* pixelShaderPath);
+                              const char* pixelShaderPath,
+                              FullScreenRasterizer rasterizer = FullScreenRasterizer::CullBack);
 
 // The viewport covering a target of the given size, depth 0 to 1.
 D3D11_VIEWPORT targetViewport(uint32_t width, uint32_t height);
+
+// One viewport per level of a full mip pyramid of `width` x `height`: level 0 covers it whole,
+// each next level halves both sides (never below 1) until both are 1.
+std::vector<D3D11_VIEWPORT> mipViewports(uint32_t width, uint32_t height);
 
 // Draws the bound quad with `program` in the render pass `setup`, reading `inputs` at the pixel
 // slots from FIRST_INPUT_SLOT on.

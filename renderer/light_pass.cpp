@@ -2,8 +2,10 @@
 
 #include "assets/full_screen_quad.h"
 #include "cameras/base_camera.h"
+#include "effects/hi_z_cone_traced_ssr.h"
 #include "effects/separable_sss.h"
 #include "effects/ssao.h"
+#include "effects/sslr.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
@@ -167,7 +169,15 @@ void LightPass::setCascadedShadowMaps(bool on) {
 }
 
 void LightPass::setReflectionMode(uint32_t mode) {
-    reflections = static_cast<ReflectionMode>(std::min(mode, 2u));
+    reflections = reflectionModeFor(mode);
+    if (reflections != ReflectionMode::HierarchicalDepth)
+        hiZReflections.reset();
+    if (reflections != ReflectionMode::ConeTraced)
+        coneTracedReflections.reset();
+    if (reflections == ReflectionMode::HierarchicalDepth && !hiZReflections)
+        hiZReflections = std::make_unique<HiZConeTracedSSR>(*device, width, height, quad);
+    if (reflections == ReflectionMode::ConeTraced && !coneTracedReflections)
+        coneTracedReflections = std::make_unique<SSLR>(*device, width, height, quad);
 }
 
 void LightPass::resize(uint32_t newWidth, uint32_t newHeight) {
@@ -182,6 +192,10 @@ void LightPass::resize(uint32_t newWidth, uint32_t newHeight) {
         subsurfaceScattering->resize(width, height);
     if (ambientOcclusion)
         ambientOcclusion->resize(width, height);
+    if (hiZReflections)
+        hiZReflections->resize(width, height);
+    if (coneTracedReflections)
+        coneTracedReflections->resize(width, height);
 }
 
 bool LightPass::drawsShadow(int32_t lightType, int32_t shadowMode) const {
@@ -432,7 +446,7 @@ void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
     combine(context);
     if (view.viewKind == RenderView::cameraView && ambientLightEnabled) {
         addAmbient(context, computeOcclusion(context, gBuffer));
-        addIndirectSpecular(context, view, gBuffer);
+        addReflections(context, view, gBuffer, addIndirectSpecular(context, view, gBuffer));
     }
 }
 
@@ -496,11 +510,11 @@ bool LightPass::prepareProbes(const RenderView& view,
     return true;
 }
 
-void LightPass::addIndirectSpecular(DeviceContext& context, const RenderView& view,
+bool LightPass::addIndirectSpecular(DeviceContext& context, const RenderView& view,
                                     const GBuffer& gBuffer) {
     std::array<ID3D11ShaderResourceView*, GLOBAL_PROBE_SLOT + 1> cubes;
     if (!prepareProbes(view, cubes))
-        return;
+        return false;
     {
         RenderPass pass(context, {.name = "indirect specular",
                                   .targets = {ambientInputTarget().renderTargetView.get()},
@@ -519,6 +533,24 @@ void LightPass::addIndirectSpecular(DeviceContext& context, const RenderView& vi
     add.read(FIRST_INPUT_SLOT, {ambientInputTarget().shaderResourceView.get()});
     context.applyProgram(programs[Add]);
     quad.bindAndDraw(context);
+    return true;
+}
+
+void LightPass::addReflections(DeviceContext& context, const RenderView& view,
+                               const GBuffer& gBuffer, bool indirectSpecularAdded) {
+    const ReflectionInputs inputs{gBuffer.target0.shaderResourceView.get(),
+                                  gBuffer.target2.shaderResourceView.get(),
+                                  gBuffer.depth.shaderResourceView.get()};
+    if (hiZReflections)
+        hiZReflections->render(context, lightAccumulationTarget(), inputs);
+    if (!coneTracedReflections || !coneTracedReflections->canRender())
+        return;
+    // Still the ambient input: no probe term to replace.
+    if (!indirectSpecularAdded && ambientInputTarget().renderTargetView)
+        context.immediateContext->ClearRenderTargetView(ambientInputTarget().renderTargetView.get(),
+                                                        transparentBlack.data());
+    coneTracedReflections->render(context, view.camera->nearZ, view.camera->farZ, inputs,
+                                  lightAccumulationTarget(), ambientInputTarget());
 }
 
 } // namespace Vantor

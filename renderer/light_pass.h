@@ -20,14 +20,21 @@ namespace Vantor {
 
 class GBuffer;
 class GraphicsDevice;
+class HiZConeTracedSSR;
 class SeparableSSS;
 class SSAO;
+class SSLR;
 struct EntityRecord;
 struct FullScreenQuad;
 struct RenderView;
 struct Settings;
 
 enum class ReflectionMode : uint32_t { None = 0, HierarchicalDepth = 1, ConeTraced = 2 };
+
+// The reflection mode of a setting read as unsigned: values above 2 select 2.
+constexpr ReflectionMode reflectionModeFor(uint32_t setting) {
+    return static_cast<ReflectionMode>(setting < 2u ? setting : 2u);
+}
 
 // Lights the G-buffer: every visible light adds its diffuse and specular terms into target1
 // and target2 with a full-screen pass kept to the pixels the light can reach (its scissor
@@ -72,10 +79,15 @@ public:
     // Create or destroy the effect; the second also re-chooses the ambient program.
     void setSubsurfaceScattering(bool on);
     void setAmbientOcclusion(bool on);
+    // Values above 2 select 2: 1 builds the hierarchical-depth reflections, 2 the linear ones,
+    // 0 neither; the other is destroyed.
     void setReflectionMode(uint32_t mode);
     // Chooses the directional lights' shadow: seven cascades, or one map.
     void setCascadedShadowMaps(bool on);
     ReflectionMode reflectionMode() const { return reflections; }
+    // The reflection effect of the mode; null in the other modes.
+    HiZConeTracedSSR* hierarchicalDepthReflections() const { return hiZReflections.get(); }
+    SSLR* coneTracedReflectionEffect() const { return coneTracedReflections.get(); }
     // Replaces the shadow maps by maps of these sizes (the probe renderer's small ones).
     void chooseShadowMapSizes(uint32_t mapSize, uint32_t cubeSize, uint32_t cascadeSize);
 
@@ -181,8 +193,13 @@ private:
     ID3D11ShaderResourceView* computeOcclusion(DeviceContext& context, const GBuffer& gBuffer);
     // The environment probes' reflections into target0, through target3, which is cleared
     // first (it still holds the ambient input). A view without probes adds nothing.
-    void addIndirectSpecular(DeviceContext& context, const RenderView& view,
+    // Returns whether it added a term (and target3 holds it).
+    bool addIndirectSpecular(DeviceContext& context, const RenderView& view,
                              const GBuffer& gBuffer);
+    // The screen-space reflections of the mode into target0, last of the indirect light. The
+    // linear variant replaces the probes' term in target3, cleared first when no probe added one.
+    void addReflections(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer,
+                        bool indirectSpecularAdded);
     // Fills `probeConstants` for the view and the cubes the program reads; false when no probe
     // applies.
     bool prepareProbes(const RenderView& view,
@@ -192,6 +209,9 @@ private:
     // The texture cache's white texture: stands in for the occlusion result (no occlusion)
     // when ambient occlusion cannot be computed.
     ID3D11ShaderResourceView* noOcclusion;
+    // Present in their reflection mode.
+    std::unique_ptr<HiZConeTracedSSR> hiZReflections;
+    std::unique_ptr<SSLR> coneTracedReflections;
 };
 
 } // namespace Vantor

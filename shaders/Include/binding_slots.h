@@ -89,6 +89,37 @@
 // Subsurface scattering: the diffuse light being blurred; the G-buffer stays at its own slots.
 #define SSS_INPUT_SLOT 0
 
+// Screen-space reflections. Each pass reads its constants at EFFECT_CONSTANTS_SLOT; the
+// hierarchical-depth variant binds point clamp at PASS_SAMPLER_SLOT and trilinear clamp at
+// EFFECT_SECOND_SAMPLER_SLOT, the linear variant trilinear clamp at the second slot.
+// Hierarchical depth: the seed pass reads the lit image and the depth; the pyramid passes read
+// the level below at slot 0 (the pre-integration reads the whole depth pyramid there and the
+// visibility level below at slot 1); the ray trace reads the depth pyramid and the normals; the
+// cone trace its six inputs in the order below.
+#define HIZ_SEED_COLOUR_SLOT 0
+#define HIZ_SEED_DEPTH_SLOT 1
+#define HIZ_SOURCE_SLOT 0
+#define HIZ_PYRAMID_SLOT 0
+#define HIZ_PREVIOUS_VISIBILITY_SLOT 1
+#define HIZ_RAY_NORMAL_SLOT 1
+#define HIZ_CONE_PYRAMID_SLOT 0
+#define HIZ_CONE_VISIBILITY_SLOT 1
+#define HIZ_CONE_COLOUR_SLOT 2
+#define HIZ_CONE_RAY_SLOT 3
+#define HIZ_CONE_NORMAL_SLOT 4
+#define HIZ_CONE_SPECULAR_SLOT 5
+// Linear ray marching: the depth at slot 0 throughout; the ray trace reads the normals at slot 1,
+// the blur passes their source at slot 1, the subtract pass the indirect specular term at slot 0,
+// and the cone trace its inputs in the order below.
+#define SSLR_DEPTH_SLOT 0
+#define SSLR_RAY_NORMAL_SLOT 1
+#define SSLR_BLUR_SOURCE_SLOT 1
+#define SSLR_CONE_COLOUR_SLOT 1
+#define SSLR_CONE_RAY_SLOT 2
+#define SSLR_CONE_NORMAL_SLOT 3
+#define SSLR_CONE_SPECULAR_SLOT 4
+#define SSLR_CONE_INDIRECT_SLOT 5
+
 // The sky. The atmosphere's constants serve its precomputation and the sky pass; the layer
 // constants the passes that draw the inscattering table slice by slice; the sky constants the
 // sun billboard.

@@ -21,12 +21,19 @@ constexpr const char* goldenSettings = "[Graphics]\ni_clientWidth=320\ni_clientH
 constexpr const char* frameTime = "0.25"; // W, S, A and D fly the camera 2.5 units a frame
 
 // A view: its name, the input events that fly the camera there and the number of frames; the
-// screenshot is taken of the last frame, after the camera has rested for a few frames.
+// screenshot is taken of the last frame, after the camera has rested for a few frames. Renderer
+// settings of its own, if any, follow the golden settings.
 struct DemoView {
     const char* name;
     const char* script;
     int frames;
+    const char* rendererSettings = "";
 };
+
+// Turned round, straight down to eye height, tilted a little down: the floor towards the south
+// wall, which it reflects, with the balls lying on it.
+constexpr const char* lowOverTheFloor =
+    "0 move 50 0\n1 move 0 9\n2 down W\n21 up W\n21 move 0 -20\n22 down D\n30 up D\n";
 
 // The camera starts at (0, 50, 35), looking at the arena's centre 0.96 radians below the
 // horizon. A mouse count turns it by a quarter of the frame time in radians, 1/16 here:
@@ -85,6 +92,11 @@ const DemoView views[] = {
     // on the smooth spheres and blurred on the rough ones.
     {"demo_metal_samples", "0 move 25 -6\n1 down W\n1 down A\n15 up A\n31 up W\n31 move 0 -6\n",
      35},
+    // The same low view across the floor in each reflection mode: none, the depth-pyramid cone
+    // tracing (the default) and the linear ray marching.
+    {"demo_floor_no_reflections", lowOverTheFloor, 34, "i_enableScreenSpaceReflections=0\n"},
+    {"demo_floor_hi_z_reflections", lowOverTheFloor, 34, "i_enableScreenSpaceReflections=1\n"},
+    {"demo_floor_linear_reflections", lowOverTheFloor, 34, "i_enableScreenSpaceReflections=2\n"},
 };
 
 // Names the view in test listings instead of dumping its bytes.
@@ -103,7 +115,7 @@ std::string withScreenshotAtLastFrame(const DemoView& view) {
 TEST_P(GoldenDemoView, MatchesItsReferenceImage) {
     const DemoView& view = GetParam();
     RunFolder run;
-    writeFile(run / "vantordemo_config.ini", goldenSettings);
+    writeFile(run / "vantordemo_config.ini", std::string(goldenSettings) + view.rendererSettings);
     writeFile(run / "view.txt", withScreenshotAtLastFrame(view));
     const auto result =
         run.runDemo("--headless --fixed-dt " + std::string(frameTime) + " --frames " +

@@ -189,6 +189,28 @@ TEST_F(EnvironmentProbeTest, MirrorSphereReflectsInEachDirectionTheWallItFacesRo
     EXPECT_GT(std::min(h.y, h.z), 0.3f) << blurred[0] << " " << blurred[1] << " " << blurred[2];
 }
 
+// The linear screen-space reflections take the probes' term out of the lit image and put it back
+// where their rays find nothing on the screen: at the centre the ray runs back to the camera, to
+// the right it leaves the screen towards the right wall.
+TEST_F(EnvironmentProbeTest, LinearReflectionsKeepTheProbesTermWhereRaysFindNothing) {
+    addProbe();
+    captureProbes();
+    addMirrorSphere(0);
+    const float s = std::sqrt(0.5f);
+    std::vector<Colour> pictures[2];
+    for (int32_t i : {0, 1}) {
+        application.settings.enableScreenSpaceReflections = i == 0 ? 0 : 2;
+        renderer.reset();
+        pictures[i] = render();
+    }
+    for (const float3 point : {float3{0, 0, -1}, float3{s, 0, -s}}) {
+        const Colour expected = at(pictures[0], point);
+        ASSERT_GT(brightness(expected), 0.05f);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(at(pictures[1], point)[c], expected[c], 2e-3f) << point.x;
+    }
+}
+
 TEST_F(EnvironmentProbeTest, DirtyFaceIsRecapturedOnTheFrameItsTurnComes) {
     application.settings.environmentMapRenderStepsPerFrame = 1;
     addProbe();
