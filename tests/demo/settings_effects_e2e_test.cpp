@@ -51,7 +51,10 @@ const SettingsView views[] = {
       {"Renderer", "b_enableAntialiasing", "0"},
       {"Renderer", "b_enableCascadedShadowMaps", "0"},
       // One probe face a frame: no probe is whole yet, nothing reflects it.
-      {"Renderer", "i_environmentMapRenderStepsPerFrame", "1"}}},
+      {"Renderer", "i_environmentMapRenderStepsPerFrame", "1"},
+      // No screen-space reflections, and the linear kind instead of the depth-pyramid one.
+      {"Renderer", "i_enableScreenSpaceReflections", "0"},
+      {"Renderer", "i_enableScreenSpaceReflections", "2"}}},
     // The floor far ahead, seen at a grazing angle.
     {"horizon", "0 move 0 -12\n", 5, 0.25f, {{"Renderer", "i_anisotropyLevel", "1"}}},
     // A turn during the last frame.
