@@ -4,6 +4,7 @@
 #include "graphics/device_context.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_presets.h"
+#include "graphics/render_targets.h"
 #include "shaders/Include/binding_slots.h"
 
 #include <algorithm>
@@ -33,6 +34,31 @@ std::vector<D3D11_VIEWPORT> mipViewports(uint32_t width, uint32_t height) {
         viewports.push_back(targetViewport(width, height));
     }
     return viewports;
+}
+
+void blurDownMipChain(DeviceContext& context, const FullScreenQuad& quad, std::string_view name,
+                      MipRenderTexture& chain, MipRenderTexture& halfChain,
+                      std::span<const D3D11_VIEWPORT> viewports, uint32_t sourceSlot,
+                      const PassProgram& first, const PassProgram& second,
+                      const std::function<void(uint32_t level)>& beforePass) {
+    for (uint32_t level = 0; level + 1 < chain.mipCount; ++level) {
+        {
+            RenderPass pass(context, {.name = name,
+                                      .targets = {halfChain.mipRenderTargetViews[level].get()},
+                                      .viewport = viewports[level + 1]});
+            beforePass(level);
+            pass.read(sourceSlot, {chain.mipShaderResourceViews[level].get()});
+            context.applyProgram(first);
+            quad.draw(context);
+        }
+        RenderPass pass(context, {.name = name,
+                                  .targets = {chain.mipRenderTargetViews[level + 1].get()},
+                                  .viewport = viewports[level + 1]});
+        beforePass(level + 1);
+        pass.read(sourceSlot, {halfChain.mipShaderResourceViews[level].get()});
+        context.applyProgram(second);
+        quad.draw(context);
+    }
 }
 
 void drawFullScreen(DeviceContext& context, const FullScreenQuad& quad,

@@ -147,24 +147,9 @@ void HiZConeTracedSSR::preIntegrate(DeviceContext& context) {
 // Each colour level from the one above through the half-size chain: horizontally into the
 // half-size level (which also halves the vertical size), then vertically into the next level.
 void HiZConeTracedSSR::preConvolve(DeviceContext& context) {
-    for (uint32_t level = 0; level + 1 < colourChain.mipCount; ++level) {
-        {
-            RenderPass pass(context, {.name = "reflection blur",
-                                      .targets = {halfChain.mipRenderTargetViews[level].get()},
-                                      .viewport = viewports[level + 1]});
-            uploadMipSize(context, level);
-            pass.read(HIZ_SOURCE_SLOT, {colourChain.mipShaderResourceViews[level].get()});
-            context.applyProgram(horizontalProgram);
-            quad.draw(context);
-        }
-        RenderPass pass(context, {.name = "reflection blur",
-                                  .targets = {colourChain.mipRenderTargetViews[level + 1].get()},
-                                  .viewport = viewports[level + 1]});
-        uploadMipSize(context, level + 1);
-        pass.read(HIZ_SOURCE_SLOT, {halfChain.mipShaderResourceViews[level].get()});
-        context.applyProgram(verticalProgram);
-        quad.draw(context);
-    }
+    blurDownMipChain(context, quad, "reflection blur", colourChain, halfChain, viewports,
+                     HIZ_SOURCE_SLOT, horizontalProgram, verticalProgram,
+                     [&](uint32_t level) { uploadMipSize(context, level); });
     uploadMipSize(context, 0);
 }
 

@@ -123,24 +123,9 @@ void SSLR::convolve(DeviceContext& context, const RenderTexture& hdrTarget) {
                     .targets = {colourChain.mipRenderTargetViews[0].get()},
                     .viewport = viewports[0]},
                    {hdrTarget.shaderResourceView.get()}, copyProgram);
-    for (uint32_t level = 0; level + 1 < colourChain.mipCount; ++level) {
-        {
-            RenderPass pass(context, {.name = "reflection blur",
-                                      .targets = {halfChain.mipRenderTargetViews[level].get()},
-                                      .viewport = viewports[level + 1]});
-            uploadMipSize(context, level);
-            pass.read(SSLR_BLUR_SOURCE_SLOT, {colourChain.mipShaderResourceViews[level].get()});
-            context.applyProgram(verticalProgram);
-            quad.draw(context);
-        }
-        RenderPass pass(context, {.name = "reflection blur",
-                                  .targets = {colourChain.mipRenderTargetViews[level + 1].get()},
-                                  .viewport = viewports[level + 1]});
-        uploadMipSize(context, level + 1);
-        pass.read(SSLR_BLUR_SOURCE_SLOT, {halfChain.mipShaderResourceViews[level].get()});
-        context.applyProgram(horizontalProgram);
-        quad.draw(context);
-    }
+    blurDownMipChain(context, quad, "reflection blur", colourChain, halfChain, viewports,
+                     SSLR_BLUR_SOURCE_SLOT, verticalProgram, horizontalProgram,
+                     [&](uint32_t level) { uploadMipSize(context, level); });
 }
 
 // Takes the probes' specular term back out of the view target: target minus term.
