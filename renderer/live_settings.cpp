@@ -49,7 +49,7 @@ Settings applyLiveSettings(RenderSystem& renderSystem, const Settings& current,
     applied.environmentMapDimensions = current.environmentMapDimensions;
 
     renderSystem.anisotropyLevel = anisotropyLevelFromSetting(wanted.anisotropyLevel);
-    renderSystem.deferredEnabled = wanted.enableDeferredRendering;
+    renderSystem.setDeferredRendering(wanted.enableDeferredRendering);
     renderSystem.forwardEnabled = wanted.enableForwardRendering;
     renderSystem.environmentProbes.facesPerFrame =
         static_cast<uint32_t>(std::max(wanted.environmentMapRenderStepsPerFrame, 0));

@@ -138,14 +138,14 @@ void Renderer::bindAnisotropicSampler() {
 }
 
 // The G-buffer with the light-accumulation target and the ambient input as targets 4 and 5
-// (emissive colour and albedo go there). Without the deferred pass every target is still
-// cleared and nothing is drawn: the light-accumulation target would otherwise keep the last
-// picture drawn into it (the deferred pass switched off while running froze it).
+// (emissive colour and albedo go there); without the deferred pass those two are left unbound
+// and uncleared and nothing is drawn.
 void Renderer::geometryPass(const RenderView& view) {
     DeviceContext& context = device->context;
     ID3D11RenderTargetView* lightAccumulation =
-        lightPass.lightAccumulationTarget().renderTargetView.get();
-    ID3D11RenderTargetView* ambientInput = lightPass.ambientInputTarget().renderTargetView.get();
+        deferredEnabled ? lightPass.lightAccumulationTarget().renderTargetView.get() : nullptr;
+    ID3D11RenderTargetView* ambientInput =
+        deferredEnabled ? lightPass.ambientInputTarget().renderTargetView.get() : nullptr;
     RenderPass pass(
         context,
         {.name = "geometry",
@@ -180,6 +180,13 @@ void Renderer::forwardPass(const RenderView& view) {
         EntityRecord& entity = *visible[entry.index];
         componentOf<RenderComponent>(entity)->renderable->renderForward(context, entity, view);
     }
+}
+
+void Renderer::setDeferredRendering(bool on) {
+    if (deferredEnabled && !on)
+        device->context.immediateContext->ClearRenderTargetView(
+            lightPass.lightAccumulationTarget().renderTargetView.get(), transparentBlack.data());
+    deferredEnabled = on;
 }
 
 void Renderer::renderView(RenderView& view) {

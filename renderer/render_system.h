@@ -80,6 +80,9 @@ public:
     std::vector<EntityRecord*> candidates;
     std::vector<EntityRecord*> visible;
     uint8_t anisotropyLevel;
+    // Switched off while running, the deferred pass leaves no picture behind: the
+    // light-accumulation target, which nothing clears without it, is cleared once.
+    void setDeferredRendering(bool on);
     bool deferredEnabled;
     bool forwardEnabled;
 

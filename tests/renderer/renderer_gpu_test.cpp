@@ -242,7 +242,7 @@ TEST_F(RendererTest, PassMaskAndTheDeferredSwitchDecideWhatIsDrawn) {
     EXPECT_GT(brightness(at(render(), {0, 0, -1})), 0.5f);
 
     // Switched off while running, the deferred pass leaves no picture behind it.
-    renderer->deferredEnabled = false;
+    renderer->setDeferredRendering(false);
     EXPECT_EQ(brightness(at(render(), {0, 0, -1})), 0.0f);
     application.settings.enableDeferredRendering = false;
     renderer.reset();
