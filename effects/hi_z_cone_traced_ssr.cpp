@@ -28,14 +28,6 @@ PassProgram reflectionProgram(GraphicsDevice& device, const char* vertexShader,
         FullScreenRasterizer::DeviceDefault);
 }
 
-bool complete(const MipRenderTexture& pyramid) {
-    return pyramid.shaderResourceView &&
-           std::ranges::all_of(pyramid.mipRenderTargetViews,
-                               [](const auto& v) { return bool(v); }) &&
-           std::ranges::all_of(pyramid.mipShaderResourceViews,
-                               [](const auto& v) { return bool(v); });
-}
-
 } // namespace
 
 HiZConeTracedSSR::HiZConeTracedSSR(GraphicsDevice& device, uint32_t width, uint32_t height,
@@ -77,8 +69,8 @@ bool HiZConeTracedSSR::canRender() const {
     const auto drawable = [](const PassProgram& program) {
         return program.hasVertexAndPixelShaders();
     };
-    return complete(hiZBuffer) && complete(colourChain) && complete(halfChain) &&
-           complete(visibilityChain) && rayTarget.renderTargetView && constants.buffer &&
+    return hiZBuffer.isComplete() && colourChain.isComplete() && halfChain.isComplete() &&
+           visibilityChain.isComplete() && rayTarget.renderTargetView && constants.buffer &&
            drawable(copyProgram) && drawable(hiZProgram) && drawable(preIntegrationProgram) &&
            drawable(horizontalProgram) && drawable(verticalProgram) &&
            drawable(rayTracingProgram) && drawable(coneTracingProgram);

@@ -31,14 +31,6 @@ std::string sslrShader(const char* name) {
     return std::string("Shaders/Core/ScreenSpaceReflections/SSLR/") + name;
 }
 
-bool complete(const MipRenderTexture& pyramid) {
-    return pyramid.shaderResourceView &&
-           std::ranges::all_of(pyramid.mipRenderTargetViews,
-                               [](const auto& v) { return bool(v); }) &&
-           std::ranges::all_of(pyramid.mipShaderResourceViews,
-                               [](const auto& v) { return bool(v); });
-}
-
 } // namespace
 
 SSLR::SSLR(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad)
@@ -75,7 +67,7 @@ bool SSLR::canRender() const {
     const auto drawable = [](const PassProgram& program) {
         return program.hasVertexAndPixelShaders();
     };
-    return complete(colourChain) && complete(halfChain) && rayTarget.renderTargetView &&
+    return colourChain.isComplete() && halfChain.isComplete() && rayTarget.renderTargetView &&
            constants.buffer && drawable(rayTracingProgram) && drawable(copyProgram) &&
            drawable(horizontalProgram) && drawable(verticalProgram) &&
            drawable(coneTracingProgram) && drawable(subtractProgram);

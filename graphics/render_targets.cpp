@@ -3,6 +3,8 @@
 #include "graphics/graphics_device.h"
 #include "platform/system/log.h"
 
+#include <algorithm>
+
 namespace Vantor {
 namespace {
 
@@ -227,6 +229,12 @@ RenderTexture3D::RenderTexture3D(GraphicsDevice& device, uint32_t w, uint32_t h,
     desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
     desc.Texture3D = {0, allMips};
     shaderResourceView = device.createShaderResourceView(texture.get(), &desc);
+}
+
+bool MipRenderTexture::isComplete() const {
+    const auto made = [](const auto& view) { return view != nullptr; };
+    return shaderResourceView && std::ranges::all_of(mipRenderTargetViews, made) &&
+           std::ranges::all_of(mipShaderResourceViews, made);
 }
 
 } // namespace Vantor

@@ -34,6 +34,9 @@ public:
     MipRenderTexture() = default;
     MipRenderTexture(GraphicsDevice& device, uint32_t width, uint32_t height, DXGI_FORMAT format);
 
+    // Every view was made: the whole pyramid's and each level's.
+    bool isComplete() const;
+
     ComPtr<ID3D11ShaderResourceView> shaderResourceView; // all mips
     std::vector<ComPtr<ID3D11ShaderResourceView>> mipShaderResourceViews;
     std::vector<ComPtr<ID3D11RenderTargetView>> mipRenderTargetViews;
