@@ -23,6 +23,9 @@ constexpr const char* texturedVertexShader = "Shaders/Core/Passthrough/Vertex/Po
 constexpr const char* viewRayVertexShader =
     "Shaders/Core/Passthrough/Vertex/Pos1ViewRay1Tex1_VS.cso";
 constexpr float largestDraw = 32767.0f;
+// Occlusion in red, the depth buffer's value in green: the depth must keep full precision, as the
+// blur extrapolates it across the surface.
+constexpr DXGI_FORMAT blurFormat = DXGI_FORMAT_R32G32_FLOAT;
 
 uint32_t halfOf(uint32_t extent) {
     return std::max(uint32_t(float(extent) * 0.5f), 1u);
@@ -94,7 +97,7 @@ SSAO::SSAO(GraphicsDevice& device, uint32_t width, uint32_t height, const FullSc
                                          "Shaders/Core/AmbientOcclusion/SSAO/SSAO_PS.cso")),
       upsampleProgram(
           fullScreenProgram(device, texturedVertexShader,
-                            "Shaders/Core/Passthrough/Pixel/PosHSampleTexLvlZero_PS.cso")),
+                            "Shaders/Core/AmbientOcclusion/SSAO/UpsampleWithDepth_PS.cso")),
       horizontalBlurProgram(
           fullScreenProgram(device, texturedVertexShader,
                             "Shaders/Core/PostProcessing/Blur/BilateralHorizontal_PS.cso")),
@@ -122,8 +125,8 @@ void SSAO::resize(uint32_t newWidth, uint32_t newHeight) {
     fullViewport = targetViewport(width, height);
     blurConstants.data.texelSize = {1.0f / float(width), 1.0f / float(height)};
     aoTarget = RenderTexture(device, aoWidth, aoHeight, DXGI_FORMAT_R16_FLOAT);
-    blurTargetA = RenderTexture(device, width, height, DXGI_FORMAT_R16_FLOAT);
-    blurTargetB = RenderTexture(device, width, height, DXGI_FORMAT_R16_FLOAT);
+    blurTargetA = RenderTexture(device, width, height, blurFormat);
+    blurTargetB = RenderTexture(device, width, height, blurFormat);
 }
 
 void SSAO::buildRandomVectorTexture() {
@@ -172,15 +175,13 @@ bool SSAO::computeOcclusion(DeviceContext& context, ID3D11ShaderResourceView* no
     return true;
 }
 
-void SSAO::blurOcclusion(DeviceContext& context, ID3D11ShaderResourceView* normalTarget,
-                         ID3D11ShaderResourceView* depthTarget) {
-    upsample(context);
+void SSAO::blurOcclusion(DeviceContext& context, ID3D11ShaderResourceView* depthTarget) {
+    upsample(context, depthTarget);
     blurConstants.updateForPixelShader(context, EFFECT_CONSTANTS_SLOT);
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearClamp);
     for (uint32_t i = 0; i < blurIterations; ++i) {
-        blurPass(context, blurTargetA, blurTargetB, horizontalBlurProgram, normalTarget,
-                 depthTarget);
-        blurPass(context, blurTargetB, blurTargetA, verticalBlurProgram, normalTarget, depthTarget);
+        blurPass(context, blurTargetA, blurTargetB, horizontalBlurProgram);
+        blurPass(context, blurTargetB, blurTargetA, verticalBlurProgram);
     }
 }
 
@@ -190,26 +191,27 @@ ID3D11ShaderResourceView* SSAO::render(DeviceContext& context,
     quad.bind(context);
     if (!computeOcclusion(context, normalTarget, depthTarget))
         return nullptr;
-    blurOcclusion(context, normalTarget, depthTarget);
+    blurOcclusion(context, depthTarget);
     return occlusion();
 }
 
-// Reads the occlusion target through the occlusion pass's border sampler, still bound.
-void SSAO::upsample(DeviceContext& context) {
-    drawFullScreen(context, quad,
-                   {.name = passName,
-                    .targets = {blurTargetA.renderTargetView.get()},
-                    .viewport = fullViewport},
-                   {aoTarget.shaderResourceView.get()}, upsampleProgram);
+// Reads the occlusion target through the occlusion pass's border sampler, still bound, and the
+// depth of each pixel.
+void SSAO::upsample(DeviceContext& context, ID3D11ShaderResourceView* depthTarget) {
+    RenderPass pass(context, {.name = passName,
+                              .targets = {blurTargetA.renderTargetView.get()},
+                              .viewport = fullViewport});
+    pass.read(SSAO_DEPTH_SLOT, {depthTarget, aoTarget.shaderResourceView.get()});
+    context.applyProgram(upsampleProgram);
+    quad.draw(context);
 }
 
 void SSAO::blurPass(DeviceContext& context, const RenderTexture& source,
-                    const RenderTexture& destination, const PassProgram& program,
-                    ID3D11ShaderResourceView* normalTarget, ID3D11ShaderResourceView* depthTarget) {
+                    const RenderTexture& destination, const PassProgram& program) {
     RenderPass pass(context, {.name = passName,
                               .targets = {destination.renderTargetView.get()},
                               .viewport = fullViewport});
-    pass.read(SSAO_NORMAL_SLOT, {normalTarget, depthTarget, source.shaderResourceView.get()});
+    pass.read(SSAO_BLUR_INPUT_SLOT, {source.shaderResourceView.get()});
     context.applyProgram(program);
     quad.draw(context);
 }

@@ -79,9 +79,10 @@ public:
     // drawing nothing, when the effect cannot compute.
     bool computeOcclusion(DeviceContext& context, ID3D11ShaderResourceView* normalTarget,
                           ID3D11ShaderResourceView* depthTarget);
-    // The upsample into blur target A and the bilateral rounds, leaving the result in A.
-    void blurOcclusion(DeviceContext& context, ID3D11ShaderResourceView* normalTarget,
-                       ID3D11ShaderResourceView* depthTarget);
+    // The upsample into blur target A and the bilateral rounds, leaving the result in A. The
+    // blur targets carry each pixel's depth beside its occlusion (red), so a tap of the blur is
+    // one read; the normals are not needed.
+    void blurOcclusion(DeviceContext& context, ID3D11ShaderResourceView* depthTarget);
     // Both passes; the blurred occlusion, or null when the effect could not compute.
     ID3D11ShaderResourceView* render(DeviceContext& context, ID3D11ShaderResourceView* normalTarget,
                                      ID3D11ShaderResourceView* depthTarget);
@@ -109,10 +110,9 @@ public:
     std::array<float4, ssaoOffsetCount> offsetVectors{};
 
 private:
-    void upsample(DeviceContext& context);
+    void upsample(DeviceContext& context, ID3D11ShaderResourceView* depthTarget);
     void blurPass(DeviceContext& context, const RenderTexture& source,
-                  const RenderTexture& destination, const PassProgram& program,
-                  ID3D11ShaderResourceView* normalTarget, ID3D11ShaderResourceView* depthTarget);
+                  const RenderTexture& destination, const PassProgram& program);
 
     const FullScreenQuad& quad;
     GraphicsDevice& device;

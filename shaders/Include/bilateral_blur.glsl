@@ -5,7 +5,8 @@
 // the depth buffer to the inner taps (its values vary linearly across a plane on screen): slanted surfaces keep their
 // taps, creases and silhouettes stop the blur. Each side reads two pairs of taps with one
 // filtered read each, between the pair's texels at the ratio of their weights; the blur runs
-// sixteen times a frame at full size.
+// sixteen times a frame at full size. The input carries the occlusion in red and the depth buffer's
+// value in green, so each tap is one read; the output passes the depth on to the next round.
 #ifndef VANTOR_BILATERAL_BLUR_GLSL
 #define VANTOR_BILATERAL_BLUR_GLSL
 
@@ -18,8 +19,7 @@ layout(std140, binding = CONSTANT_BUFFER(EFFECT_CONSTANTS_SLOT)) uniform BlurCon
 }
 blur;
 
-layout(binding = TEXTURE_UNIT(SSAO_DEPTH_SLOT)) uniform sampler2D depths;
-layout(binding = TEXTURE_UNIT(SSAO_BLUR_INPUT_SLOT)) uniform sampler2D occlusionInput;
+layout(binding = TEXTURE_UNIT(SSAO_BLUR_INPUT_SLOT)) uniform sampler2D occlusionAndDepth;
 
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = 0) out vec4 occlusionOut;
@@ -43,42 +43,43 @@ struct Blur {
     float total;
 };
 
-void addTaps(inout Blur b, float offset, float weight, float depth) {
-    float expected = b.centreDepth + offset * b.depthSlope;
-    if (abs(linearDepth(depth) - linearDepth(expected)) >
-        sameSurface * abs(offset) * b.centreViewDepth)
-        return;
-    b.sum += weight * textureLod(occlusionInput, texCoord + offset * b.step, 0.0).r;
-    b.total += weight;
+// A tap's occlusion (x) and depth (y).
+vec2 tapAt(Blur b, float offset) {
+    return textureLod(occlusionAndDepth, texCoord + offset * b.step, 0.0).rg;
 }
 
-float depthAt(Blur b, float offset) {
-    return textureLod(depths, texCoord + offset * b.step, 0.0).r;
+void addTaps(inout Blur b, float offset, float weight, vec2 tap) {
+    float expected = b.centreDepth + offset * b.depthSlope;
+    if (abs(linearDepth(tap.y) - linearDepth(expected)) >
+        sameSurface * abs(offset) * b.centreViewDepth)
+        return;
+    b.sum += weight * tap.x;
+    b.total += weight;
 }
 
 void main() {
     Blur b;
     b.step = BLUR_DIRECTION * blur.texelSize;
-    b.centreDepth = textureLod(depths, texCoord, 0.0).r;
-    float centre = textureLod(occlusionInput, texCoord, 0.0).r;
+    vec2 centre = textureLod(occlusionAndDepth, texCoord, 0.0).rg;
+    b.centreDepth = centre.y;
     if (b.centreDepth >= 1.0) {
-        occlusionOut = vec4(centre);
+        occlusionOut = vec4(centre, 0.0, 0.0);
         return;
     }
     // The slope from the inner taps, the side that agrees less being across an edge.
-    float innerBefore = depthAt(b, -innerOffset);
-    float innerAfter = depthAt(b, innerOffset);
-    float slopeBefore = b.centreDepth - innerBefore;
-    float slopeAfter = innerAfter - b.centreDepth;
+    vec2 innerBefore = tapAt(b, -innerOffset);
+    vec2 innerAfter = tapAt(b, innerOffset);
+    float slopeBefore = b.centreDepth - innerBefore.y;
+    float slopeAfter = innerAfter.y - b.centreDepth;
     b.depthSlope = (abs(slopeBefore) < abs(slopeAfter) ? slopeBefore : slopeAfter) / innerOffset;
     b.centreViewDepth = linearDepth(b.centreDepth);
-    b.sum = centreWeight * centre;
+    b.sum = centreWeight * centre.x;
     b.total = centreWeight;
-    addTaps(b, -outerOffset, outerWeight, depthAt(b, -outerOffset));
+    addTaps(b, -outerOffset, outerWeight, tapAt(b, -outerOffset));
     addTaps(b, -innerOffset, innerWeight, innerBefore);
     addTaps(b, innerOffset, innerWeight, innerAfter);
-    addTaps(b, outerOffset, outerWeight, depthAt(b, outerOffset));
-    occlusionOut = vec4(b.sum / b.total);
+    addTaps(b, outerOffset, outerWeight, tapAt(b, outerOffset));
+    occlusionOut = vec4(b.sum / b.total, b.centreDepth, 0.0, 0.0);
 }
 
 #endif
