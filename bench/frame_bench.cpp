@@ -1,10 +1,13 @@
 #include "demo/vantor_demo_application.h"
 #include "pass_counters.h"
 #include "renderer/environment_probes.h"
+#include "renderer/live_settings.h"
 #include "scenes/scene.h"
 #include "texel_read_back.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 
@@ -76,6 +79,62 @@ static void DemoFramePassTimes(benchmark::State& state) {
     state.counters["stamped frames"] = stamped.frames;
 }
 BENCHMARK(DemoFramePassTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+static double processCpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto milliseconds = [](const timeval& time) {
+        return double(time.tv_sec) * 1e3 + double(time.tv_usec) * 1e-3;
+    };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
+// The demo as it stood before shadows and the screen-space effects: every light unshadowed, no
+// ambient occlusion, subsurface scattering, reflections, bloom or lens flare. The sky and the
+// probes' indirect light belong to the scene and stay; their passes show by name.
+static void switchToEarlierFeatureSet(VantorDemoApplication& application) {
+    using namespace Vantor;
+    Settings wanted = application.settings;
+    wanted.enableAmbientOcclusion = false;
+    wanted.enableSubsurfaceScattering = false;
+    wanted.enableScreenSpaceReflections = 0;
+    wanted.enableBloom = false;
+    wanted.enableLensFlare = false;
+    application.settings =
+        applyLiveSettings(*application.renderSystem, application.settings, wanted);
+    for (EntityRecord* entity : application.currentScene()->lightSet.members)
+        componentOf<LightComponent>(*entity)->shadowMode = 0;
+}
+
+// The demo frame at 800 x 600 from the start view, headless, with the settings as the demo
+// ships (argument 1) or the earlier feature set (argument 0): the process CPU time of all threads
+// per frame ("cpu", what a software rasterizer works) and the wall time ("wall") over 60 frames
+// that are not profiled, then the split by pass ("<pass> cpu") over 30 frames that wait for each
+// pass.
+static void DemoFrame(benchmark::State& state) {
+    using namespace Vantor;
+    constexpr int warmUpFrames = 30, measuredFrames = 60, profiledFrames = 30;
+    PassTimeTotals passes;
+    withRunningDemo(state, [&](VantorDemoApplication& application) {
+        for (int frame = 0; frame < warmUpFrames; ++frame)
+            application.runFrame();
+        if (state.range(0) == 0)
+            switchToEarlierFeatureSet(application);
+        for (auto _ : state) {
+            for (int frame = 0; frame < warmUpFrames; ++frame)
+                application.runFrame();
+            const double cpuStart = processCpuMilliseconds();
+            state.counters["wall"] = millisecondsPerFrame(application, measuredFrames);
+            state.counters["cpu"] = (processCpuMilliseconds() - cpuStart) / measuredFrames;
+            application.attachProfiler(ProfilingMode::Synchronous);
+            passes.listenTo(*application.profiler);
+            millisecondsPerFrame(application, profiledFrames);
+            application.detachProfiler();
+        }
+    });
+    passes.report(state, "", true);
+}
+BENCHMARK(DemoFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The demo frame (headless, 800 x 600, the start view, the arena loaded) with its lights'
 // shadows (argument 1) and with every light's shadow mode set to 0 (argument 0).

@@ -22,10 +22,11 @@ layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 
 // Offsets, in pixels, of the successive samples of the search along an edge: fine near the pixel,
-// coarser further out.
+// coarser further out (1, 1, 1, 1, 1.5, 2, 2, 2, 4, 8). Computed rather than read from a constant
+// array: the loop ends at a different step for each pixel, so its counter differs between pixels
+// and a software rasterizer would fetch each array element pixel by pixel.
 const int searchStepCount = 10;
-const float searchSteps[searchStepCount] =
-    float[](1.0, 1.0, 1.0, 1.0, 1.5, 2.0, 2.0, 2.0, 4.0, 8.0);
+float searchStep(int i) { return i < 4 ? 1.0 : i == 4 ? 1.5 : i < 8 ? 2.0 : i == 8 ? 4.0 : 8.0; }
 
 ivec2 lumaSize;
 vec2 texelSize;
@@ -49,12 +50,12 @@ float edgeBlend(vec2 edgeUv, vec2 alongStep, bool horizontal, float centreLuma, 
     bool negativeDone = false, positiveDone = false;
     for (int i = 0; i < searchStepCount && !(negativeDone && positiveDone); ++i) {
         if (!negativeDone) {
-            negativeUv -= alongStep * searchSteps[i];
+            negativeUv -= alongStep * searchStep(i);
             negativeDelta = lumaSample(negativeUv) - edgeLuma;
             negativeDone = abs(negativeDelta) >= endThreshold;
         }
         if (!positiveDone) {
-            positiveUv += alongStep * searchSteps[i];
+            positiveUv += alongStep * searchStep(i);
             positiveDelta = lumaSample(positiveUv) - edgeLuma;
             positiveDone = abs(positiveDelta) >= endThreshold;
         }
