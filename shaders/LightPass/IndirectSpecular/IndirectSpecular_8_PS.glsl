@@ -24,14 +24,8 @@ layout(std140, row_major, binding = CONSTANT_BUFFER(PROBE_CONSTANTS_SLOT)) unifo
 }
 probeConstants;
 
-layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 0)) uniform samplerCube localProbe0;
-layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 1)) uniform samplerCube localProbe1;
-layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 2)) uniform samplerCube localProbe2;
-layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 3)) uniform samplerCube localProbe3;
-layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 4)) uniform samplerCube localProbe4;
-layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 5)) uniform samplerCube localProbe5;
-layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 6)) uniform samplerCube localProbe6;
-layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT + 7)) uniform samplerCube localProbe7;
+// One texture unit per local probe, consecutive from the first probe's slot.
+layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT)) uniform samplerCube localProbes[8];
 layout(binding = TEXTURE_UNIT(GLOBAL_PROBE_SLOT)) uniform samplerCube globalProbe;
 
 layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_NORMAL)) uniform sampler2D gNormalRoughness;
@@ -42,17 +36,11 @@ layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = VARYING_VIEWRAY) in vec3 viewRay;
 layout(location = 0) out vec4 colour;
 
+// The loop over the probes runs alike for every pixel, so the index is the same for all of
+// them: the driver reads the one probe it names, where a switch over eight samplers would make
+// a software rasterizer sample all eight.
 vec3 sampleLocal(uint i, vec3 direction, float lod) {
-    switch (i) {
-    case 0u: return textureLod(localProbe0, direction, lod).rgb;
-    case 1u: return textureLod(localProbe1, direction, lod).rgb;
-    case 2u: return textureLod(localProbe2, direction, lod).rgb;
-    case 3u: return textureLod(localProbe3, direction, lod).rgb;
-    case 4u: return textureLod(localProbe4, direction, lod).rgb;
-    case 5u: return textureLod(localProbe5, direction, lod).rgb;
-    case 6u: return textureLod(localProbe6, direction, lod).rgb;
-    default: return textureLod(localProbe7, direction, lod).rgb;
-    }
+    return textureLod(localProbes[i], direction, lod).rgb;
 }
 
 // The world direction from the probe's capture point to where the reflection ray leaves the
