@@ -124,8 +124,7 @@ void Bloom::brightPass(DeviceContext& context, ID3D11ShaderResourceView* source)
     drawFullScreen(context, quad,
                    {.name = passName,
                     .targets = {blurTargets[0].renderTargetView.get()},
-                    .viewport = reducedViewport,
-                    .clearColour = transparentBlack},
+                    .viewport = reducedViewport},
                    {source}, brightPassProgram);
 }
 
@@ -134,14 +133,12 @@ void Bloom::blur(DeviceContext& context) {
         drawFullScreen(context, quad,
                        {.name = passName,
                         .targets = {blurTargets[1].renderTargetView.get()},
-                        .viewport = reducedViewport,
-                        .clearColour = transparentBlack},
+                        .viewport = reducedViewport},
                        {blurTargets[0].shaderResourceView.get()}, horizontalBlurProgram);
         drawFullScreen(context, quad,
                        {.name = passName,
                         .targets = {blurTargets[0].renderTargetView.get()},
-                        .viewport = reducedViewport,
-                        .clearColour = transparentBlack},
+                        .viewport = reducedViewport},
                        {blurTargets[1].shaderResourceView.get()}, verticalBlurProgram);
     }
 }

@@ -123,8 +123,7 @@ void LensFlare::drawReduced(DeviceContext& context, const RenderTexture& target,
     drawFullScreen(context, quad,
                    {.name = passName,
                     .targets = {target.renderTargetView.get()},
-                    .viewport = reducedViewport,
-                    .clearColour = transparentBlack},
+                    .viewport = reducedViewport},
                    {input}, program);
 }
 

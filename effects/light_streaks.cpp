@@ -68,8 +68,7 @@ void LightStreaks::drawStreaks(DeviceContext& context, ID3D11ShaderResourceView*
     drawFullScreen(context, quad,
                    {.name = passName,
                     .targets = {streakTarget.renderTargetView.get()},
-                    .viewport = halfViewport,
-                    .clearColour = transparentBlack},
+                    .viewport = halfViewport},
                    {source}, streaksProgram);
 }
 

@@ -30,8 +30,7 @@ bool MotionBlur::render(DeviceContext& context, const RenderTexture& velocityTar
     drawFullScreen(context, quad,
                    {.name = "motion blur",
                     .targets = {output.renderTargetView.get()},
-                    .viewport = viewport,
-                    .clearColour = transparentBlack},
+                    .viewport = viewport},
                    {velocityTarget.shaderResourceView.get(), input}, blurProgram);
     return true;
 }

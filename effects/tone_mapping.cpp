@@ -90,8 +90,7 @@ void ToneMapping::measureLogLuminance(DeviceContext& context, ID3D11ShaderResour
     drawFullScreen(context, quad,
                    {.name = "tone mapping",
                     .targets = {luminanceTarget.renderTargetView.get()},
-                    .viewport = luminanceViewport,
-                    .clearColour = transparentBlack},
+                    .viewport = luminanceViewport},
                    {input}, logLuminanceProgram);
 }
 
@@ -104,8 +103,7 @@ void ToneMapping::adaptLuminance(DeviceContext& context) {
     drawFullScreen(context, quad,
                    {.name = "tone mapping",
                     .targets = {output.renderTargetView.get()},
-                    .viewport = adaptationViewport,
-                    .clearColour = transparentBlack},
+                    .viewport = adaptationViewport},
                    {luminanceTarget.shaderResourceView.get(), previous.shaderResourceView.get()},
                    adaptationProgram);
 }
@@ -115,8 +113,7 @@ void ToneMapping::applyToneCurve(DeviceContext& context, ID3D11ShaderResourceVie
     drawFullScreen(context, quad,
                    {.name = "tone mapping",
                     .targets = {output.renderTargetView.get()},
-                    .viewport = screenViewport,
-                    .clearColour = transparentBlack},
+                    .viewport = screenViewport},
                    {input, adaptedLuminance[currentAdapted].shaderResourceView.get()},
                    toneMapProgram);
 }

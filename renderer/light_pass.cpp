@@ -131,6 +131,9 @@ void LightPass::buildPrograms() {
                                   pixel ? pixel->shader.get() : nullptr,
                                   drawsLights(Program(i)) ? scissored : cullBack, additive);
     }
+    // The probes' term is written over every pixel of its own target (zero on the sky), which
+    // is then added to the light: it needs neither blending nor a clear first.
+    programs[IndirectSpecular].blendState = nullptr;
 }
 
 void LightPass::chooseActivePrograms() {
@@ -518,8 +521,7 @@ bool LightPass::addIndirectSpecular(DeviceContext& context, const RenderView& vi
     {
         RenderPass pass(context, {.name = "indirect specular",
                                   .targets = {ambientInputTarget().renderTargetView.get()},
-                                  .viewport = viewport,
-                                  .clearColour = transparentBlack});
+                                  .viewport = viewport});
         pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
         pass.read(LOCAL_PROBE_FIRST_SLOT, cubes);
         probeConstants.updateForPixelShader(context, PROBE_CONSTANTS_SLOT);

@@ -253,8 +253,7 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
     {
         RenderPass pass(context, {.name = passName,
                                   .targets = {target.renderTargetView.get()},
-                                  .viewport = viewport,
-                                  .clearColour = transparentBlack});
+                                  .viewport = viewport});
         const GBuffer& gBuffer = *view.gBuffer;
         pass.read(SKY_TRANSMITTANCE_SLOT,
                   {atmosphere.transmittanceView(), atmosphere.irradianceView(),

@@ -61,8 +61,11 @@ vec3 boxProjectedDirection(ProbeRecord probe, vec3 position, vec3 ray) {
 void main() {
     ivec2 pixel = ivec2(gl_FragCoord.xy);
     float depth = texelFetch(gDepth, pixel, 0).r;
-    if (depth >= 1.0)
-        discard;
+    // The sky reflects nothing; writing zero there spares clearing the target first.
+    if (depth >= 1.0) {
+        colour = vec4(0.0);
+        return;
+    }
     vec3 position = viewPositionFromDepth(viewRay, depth);
     vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
     vec3 normal = decodeNormal(normalRoughness.xy);
