@@ -57,8 +57,7 @@ public:
 private:
     void bindConstants(DeviceContext& context);
     void storeLuminance(DeviceContext& context, ID3D11ShaderResourceView* input);
-    void filterInto(DeviceContext& context, ID3D11ShaderResourceView* input,
-                    RenderTexture& output);
+    void filterInto(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output);
 
     const FullScreenQuad& quad;
     GraphicsDevice& device;

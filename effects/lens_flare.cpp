@@ -120,11 +120,10 @@ bool LensFlare::render(DeviceContext& context, ID3D11ShaderResourceView* source,
 
 void LensFlare::drawReduced(DeviceContext& context, const RenderTexture& target,
                             ID3D11ShaderResourceView* input, const PassProgram& program) {
-    drawFullScreen(context, quad,
-                   {.name = passName,
-                    .targets = {target.renderTargetView.get()},
-                    .viewport = reducedViewport},
-                   {input}, program);
+    drawFullScreen(
+        context, quad,
+        {.name = passName, .targets = {target.renderTargetView.get()}, .viewport = reducedViewport},
+        {input}, program);
 }
 
 // The blurred features end in the feature target; the lens textures follow it at the next

@@ -27,11 +27,10 @@ bool MotionBlur::render(DeviceContext& context, const RenderTexture& velocityTar
         return false;
     bindConstants(context, frameTime);
     quad.bind(context);
-    drawFullScreen(context, quad,
-                   {.name = "motion blur",
-                    .targets = {output.renderTargetView.get()},
-                    .viewport = viewport},
-                   {velocityTarget.shaderResourceView.get(), input}, blurProgram);
+    drawFullScreen(
+        context, quad,
+        {.name = "motion blur", .targets = {output.renderTargetView.get()}, .viewport = viewport},
+        {velocityTarget.shaderResourceView.get(), input}, blurProgram);
     return true;
 }
 

@@ -162,9 +162,9 @@ bool SSAO::computeOcclusion(DeviceContext& context, ID3D11ShaderResourceView* no
                             ID3D11ShaderResourceView* depthTarget) {
     if (!canCompute())
         return false;
-    RenderPass pass(context, {.name = passName,
-                              .targets = {aoTarget.renderTargetView.get()},
-                              .viewport = halfViewport});
+    RenderPass pass(
+        context,
+        {.name = passName, .targets = {aoTarget.renderTargetView.get()}, .viewport = halfViewport});
     pass.read(SSAO_NORMAL_SLOT, {normalTarget, depthTarget, randomVectorTexture.get()});
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearBorderWhite);
     context.setSampler(ShaderStage::Pixel, EFFECT_SECOND_SAMPLER_SLOT, bilinearWrap);

@@ -25,7 +25,8 @@ Cascades::Cascades(GraphicsDevice& device, uint32_t size, std::span<const float>
 
 void Cascades::setSplits(std::span<const float> percentages) {
     splitPercentages.assign(percentages.begin(),
-                            percentages.begin() + std::min<size_t>(percentages.size(), maxCascades));
+                            percentages.begin() +
+                                std::min<size_t>(percentages.size(), maxCascades));
     for (float& split : splitPercentages)
         split = std::isnan(split) ? 1.0f : std::clamp(split, 0.0f, 1.0f);
     std::sort(splitPercentages.begin(), splitPercentages.end());
@@ -96,8 +97,7 @@ LightBox cascadeBox(const BaseCamera& camera, const Matrix4x4& cameraToLight, fl
             {centreX + half, centreY + half, high.z}};
 }
 
-void Cascades::render(DeviceContext& context, const LightComponent& light,
-                      const RenderView& view) {
+void Cascades::render(DeviceContext& context, const LightComponent& light, const RenderView& view) {
     const BaseCamera& camera = *view.camera;
     const float3 direction = normalize3(light.direction);
     const Matrix4x4 lightView = lightLookTo(direction * (-2.0f * light.range), direction);

@@ -27,7 +27,8 @@ Matrix4x4 lookToView(float3 eye, float3 direction, float3 up) {
 
 Matrix4x4 lightLookTo(float3 eye, float3 direction) {
     if (std::abs(direction.y) == 1.0f) {
-        const float length = std::sqrt(direction.y * direction.y + direction.z * direction.z + 1e-10f);
+        const float length =
+            std::sqrt(direction.y * direction.y + direction.z * direction.z + 1e-10f);
         direction = float3{0.00001f, direction.y, direction.z} * (1.0f / length);
     }
     return lookToView(eye, direction, {0.0f, 1.0f, 0.0f});

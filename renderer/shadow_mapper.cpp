@@ -36,8 +36,9 @@ void drawShadowQueue(DeviceContext& context, const RenderView& view,
 }
 
 ShadowMapper::ShadowMapper(GraphicsDevice& device, uint32_t mapSize, uint32_t cubeSize)
-    : shadowMap(device, mapSize, mapSize, DXGI_FORMAT_D32_FLOAT), shadowCube(device, cubeSize),
-      mapViewport{0.0f, 0.0f, float(mapSize), float(mapSize), 0.0f, 1.0f},
+    : shadowMap(device, mapSize, mapSize, DXGI_FORMAT_D32_FLOAT),
+      shadowCube(device, cubeSize), mapViewport{0.0f,           0.0f, float(mapSize),
+                                                float(mapSize), 0.0f, 1.0f},
       cubeViewport{0.0f, 0.0f, float(cubeSize), float(cubeSize), 0.0f, 1.0f}, mapSize(mapSize),
       cubeSize(cubeSize), mapTexelSize(1.0f / float(mapSize)),
       cubeTexelSize(1.0f / float(cubeSize)) {}

@@ -251,9 +251,9 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
     const D3D11_VIEWPORT viewport =
         probeFace ? targetViewport(probeSize, probeSize) : targetViewport(width, height);
     {
-        RenderPass pass(context, {.name = passName,
-                                  .targets = {target.renderTargetView.get()},
-                                  .viewport = viewport});
+        RenderPass pass(
+            context,
+            {.name = passName, .targets = {target.renderTargetView.get()}, .viewport = viewport});
         const GBuffer& gBuffer = *view.gBuffer;
         pass.read(SKY_TRANSMITTANCE_SLOT,
                   {atmosphere.transmittanceView(), atmosphere.irradianceView(),
