@@ -53,11 +53,18 @@ void FXAA::applyQualityPreset() {
 }
 
 bool FXAA::render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output) {
-    if (!luminanceProgram.hasVertexAndPixelShaders() || !filterProgram.hasVertexAndPixelShaders())
+    return render(context, input, output.renderTargetView.get(), false);
+}
+
+bool FXAA::render(DeviceContext& context, ID3D11ShaderResourceView* input,
+                  ID3D11RenderTargetView* output, bool lumaWritten) {
+    if (!filterProgram.hasVertexAndPixelShaders() ||
+        (!lumaWritten && !luminanceProgram.hasVertexAndPixelShaders()))
         return false;
     bindConstants(context);
     quad.bind(context);
-    storeLuminance(context, input);
+    if (!lumaWritten)
+        storeLuminance(context, input);
     filterInto(context, input, output);
     return true;
 }
@@ -74,12 +81,10 @@ void FXAA::storeLuminance(DeviceContext& context, ID3D11ShaderResourceView* inpu
 }
 
 void FXAA::filterInto(DeviceContext& context, ID3D11ShaderResourceView* input,
-                      RenderTexture& output) {
+                      ID3D11RenderTargetView* output) {
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, sampler);
-    drawFullScreen(
-        context, quad,
-        {.name = "fxaa", .targets = {output.renderTargetView.get()}, .viewport = viewport},
-        {input, lumaTarget.shaderResourceView.get()}, filterProgram);
+    drawFullScreen(context, quad, {.name = "fxaa", .targets = {output}, .viewport = viewport},
+                   {input, lumaTarget.shaderResourceView.get()}, filterProgram);
 }
 
 } // namespace Vantor

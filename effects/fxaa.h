@@ -45,6 +45,14 @@ public:
     // Writes `input` antialiased into `output` and returns true. With a program missing a shader
     // it writes nothing and returns false, so the chain keeps the image it had.
     bool render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output);
+    // The same into any target of the size given to `resize` (the back buffer, when the filter
+    // is the last effect of a frame). With `lumaWritten`, the pass before it stored the input's
+    // luma into `lumaOutput()` already and the filter's own luma pass is left out (and not
+    // needed).
+    bool render(DeviceContext& context, ID3D11ShaderResourceView* input,
+                ID3D11RenderTargetView* output, bool lumaWritten);
+    // Where the pass before the filter may write the luma of the image it produces.
+    ID3D11RenderTargetView* lumaOutput() const { return lumaTarget.renderTargetView.get(); }
 
     RenderTexture lumaTarget;
     ConstantBuffer<FXAAConstants> constants;
@@ -57,7 +65,8 @@ public:
 private:
     void bindConstants(DeviceContext& context);
     void storeLuminance(DeviceContext& context, ID3D11ShaderResourceView* input);
-    void filterInto(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output);
+    void filterInto(DeviceContext& context, ID3D11ShaderResourceView* input,
+                    ID3D11RenderTargetView* output);
 
     const FullScreenQuad& quad;
     GraphicsDevice& device;

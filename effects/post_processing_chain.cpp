@@ -99,32 +99,53 @@ void PostProcessingChain::resize(uint32_t newWidth, uint32_t newHeight) {
 const RenderTexture& PostProcessingChain::render(DeviceContext& context,
                                                  const RenderTexture& velocityTarget,
                                                  const RenderTexture& viewTarget, float frameTime) {
-    Images images(viewTarget, effectTargets);
-    if (motionBlur &&
-        motionBlur->render(context, velocityTarget, images.input(), images.output(), frameTime))
-        images.advance();
-    return renderAfterMotionBlur(context, images);
+    return *renderInto(context, velocityTarget, viewTarget, frameTime, nullptr);
 }
 
 const RenderTexture& PostProcessingChain::render(DeviceContext& context,
                                                  const RenderTexture& viewTarget) {
     Images images(viewTarget, effectTargets);
-    return renderAfterMotionBlur(context, images);
+    return *renderAfterMotionBlur(context, images, nullptr);
 }
 
-const RenderTexture& PostProcessingChain::renderAfterMotionBlur(DeviceContext& context,
-                                                                Images& images) {
+const RenderTexture* PostProcessingChain::renderInto(DeviceContext& context,
+                                                     const RenderTexture& velocityTarget,
+                                                     const RenderTexture& viewTarget,
+                                                     float frameTime,
+                                                     ID3D11RenderTargetView* finalTarget) {
+    Images images(viewTarget, effectTargets);
+    if (motionBlur &&
+        motionBlur->render(context, velocityTarget, images.input(), images.output(), frameTime))
+        images.advance();
+    return renderAfterMotionBlur(context, images, finalTarget);
+}
+
+const RenderTexture*
+PostProcessingChain::renderAfterMotionBlur(DeviceContext& context, Images& images,
+                                           ID3D11RenderTargetView* finalTarget) {
     // An effect that cannot run (a shader of it or a target is missing) is left out of the
     // chain.
     if (lensFlare)
         lensFlare->render(context, images.input(), images.inPlace());
-    if (toneMapping && toneMapping->render(context, images.input(), images.output()))
+    // Bloom changes the image between the two, so FXAA then measures the luma itself.
+    ID3D11RenderTargetView* luma = antialiasing && !bloom ? antialiasing->lumaOutput() : nullptr;
+    bool lumaWritten = false;
+    if (toneMapping && toneMapping->render(context, images.input(), images.output(), luma)) {
         images.advance();
+        lumaWritten = luma != nullptr;
+    }
     if (bloom)
         bloom->render(context, images.input(), images.inPlace());
-    if (antialiasing && antialiasing->render(context, images.input(), images.output()))
-        images.advance();
-    return images.lastWritten();
+    if (antialiasing) {
+        ID3D11RenderTargetView* target =
+            finalTarget ? finalTarget : images.output().renderTargetView.get();
+        if (antialiasing->render(context, images.input(), target, lumaWritten)) {
+            if (finalTarget)
+                return nullptr;
+            images.advance();
+        }
+    }
+    return &images.lastWritten();
 }
 
 } // namespace Vantor

@@ -25,7 +25,8 @@ struct Settings;
 // Each effect reads one image and writes another: the first reads the view target, and each
 // writes into one of the chain's two targets in turn, which the next one reads. Lens flare and
 // bloom only add light: they add it onto the image they read, which stays the latest image (the
-// view target itself when they run first).
+// view target itself when they run first). When tone mapping is followed by FXAA directly, it
+// writes FXAA's luma as well, so the filter needs no luma pass of its own.
 class PostProcessingChain {
 public:
     PostProcessingChain(GraphicsDevice& device, const Settings& settings,
@@ -48,6 +49,12 @@ public:
                                 const RenderTexture& viewTarget, float frameTime);
     // The same without motion data: motion blur, if it exists, is left out.
     const RenderTexture& render(DeviceContext& context, const RenderTexture& viewTarget);
+    // As the first `render`, but when FXAA runs it filters straight into `finalTarget` (a target
+    // of the chain's size, such as the back buffer) and the result is null; otherwise the image
+    // written last. A null `finalTarget` keeps every image in the chain.
+    const RenderTexture* renderInto(DeviceContext& context, const RenderTexture& velocityTarget,
+                                    const RenderTexture& viewTarget, float frameTime,
+                                    ID3D11RenderTargetView* finalTarget);
 
     GraphicsDevice* device;
     std::unique_ptr<MotionBlur> motionBlur;
@@ -70,7 +77,8 @@ private:
     // The image the next effect reads and the target it writes.
     class Images;
 
-    const RenderTexture& renderAfterMotionBlur(DeviceContext& context, Images& images);
+    const RenderTexture* renderAfterMotionBlur(DeviceContext& context, Images& images,
+                                               ID3D11RenderTargetView* finalTarget);
     void createTargets();
 
     const FullScreenQuad& quad;

@@ -66,7 +66,7 @@ void ToneMapping::resize(uint32_t width, uint32_t height) {
 }
 
 bool ToneMapping::render(DeviceContext& context, ID3D11ShaderResourceView* input,
-                         RenderTexture& output) {
+                         RenderTexture& output, ID3D11RenderTargetView* lumaOutput) {
     if (!logLuminanceProgram.hasVertexAndPixelShaders() ||
         !adaptationProgram.hasVertexAndPixelShaders() || !toneMapProgram.hasVertexAndPixelShaders())
         return false;
@@ -74,7 +74,7 @@ bool ToneMapping::render(DeviceContext& context, ID3D11ShaderResourceView* input
     bindConstants(context);
     measureLogLuminance(context, input);
     adaptLuminance(context);
-    applyToneCurve(context, input, output);
+    applyToneCurve(context, input, output, lumaOutput);
     return true;
 }
 
@@ -109,10 +109,10 @@ void ToneMapping::adaptLuminance(DeviceContext& context) {
 }
 
 void ToneMapping::applyToneCurve(DeviceContext& context, ID3D11ShaderResourceView* input,
-                                 RenderTexture& output) {
+                                 RenderTexture& output, ID3D11RenderTargetView* lumaOutput) {
     drawFullScreen(context, quad,
                    {.name = "tone mapping",
-                    .targets = {output.renderTargetView.get()},
+                    .targets = {output.renderTargetView.get(), lumaOutput},
                     .viewport = screenViewport},
                    {input, adaptedLuminance[currentAdapted].shaderResourceView.get()},
                    toneMapProgram);

@@ -49,9 +49,12 @@ public:
                 const FullScreenQuad& quad);
 
     void resize(uint32_t width, uint32_t height);
-    // Writes `input` tone-mapped into `output` and returns true. With a program missing a shader
-    // it writes nothing and returns false, so the chain keeps the image it had.
-    bool render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output);
+    // Writes `input` tone-mapped into `output` and returns true; with `lumaOutput`, also the
+    // perceptual luma of each mapped pixel into it (the antialiasing filter's luma target). With
+    // a program missing a shader it writes nothing and returns false, so the chain keeps the
+    // image it had.
+    bool render(DeviceContext& context, ID3D11ShaderResourceView* input, RenderTexture& output,
+                ID3D11RenderTargetView* lumaOutput = nullptr);
 
     RenderTexture luminanceTarget;
     std::array<RenderTexture, 2> adaptedLuminance;
@@ -70,7 +73,7 @@ private:
     void measureLogLuminance(DeviceContext& context, ID3D11ShaderResourceView* input);
     void adaptLuminance(DeviceContext& context);
     void applyToneCurve(DeviceContext& context, ID3D11ShaderResourceView* input,
-                        RenderTexture& output);
+                        RenderTexture& output, ID3D11RenderTargetView* lumaOutput);
 
     GraphicsDevice* device;
     const FullScreenQuad& quad;

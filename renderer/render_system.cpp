@@ -197,14 +197,20 @@ void Renderer::renderView(RenderView& view) {
     lightPass.render(view, *view.gBuffer);
     if (forwardEnabled)
         forwardPass(view);
-    lastImage = &postProcessing.render(device->context, view.gBuffer->velocityTarget(),
-                                       *view.target, view.frameTime);
+    lastImage = postProcessing.renderInto(device->context, view.gBuffer->velocityTarget(),
+                                          *view.target, view.frameTime, view.finalTarget);
+    finalTargetWritten = !lastImage;
     candidates.clear();
     visible.clear();
 }
 
 const RenderTexture& Renderer::image() const {
     return lastImage ? *lastImage : lightPass.target0;
+}
+
+bool Renderer::fillsViewport(const D3D11_VIEWPORT& other) const {
+    return other.TopLeftX == viewport.TopLeftX && other.TopLeftY == viewport.TopLeftY &&
+           other.Width == viewport.Width && other.Height == viewport.Height;
 }
 
 void Renderer::composite(ID3D11RenderTargetView* target, const D3D11_VIEWPORT& targetViewport,
@@ -240,8 +246,11 @@ std::unique_ptr<RenderSystem> createRenderSystem(GraphicsDevice& device,
     return std::make_unique<RenderSystem>(device, rendererSettings);
 }
 
+// The last camera's image is the one presented: the last effect may write it straight into the
+// back buffer when that has the view's size, which spares the composite.
 void RenderSystem::renderFrame(Scene& scene, float frameTime) {
     environmentProbes.updateProbes(scene, frameTime);
+    finalTargetWritten = false;
     for (BaseCamera* camera : scene.cameras) {
         RenderView view;
         view.camera = camera;
@@ -249,6 +258,8 @@ void RenderSystem::renderFrame(Scene& scene, float frameTime) {
         view.gBuffer = &gBuffer;
         view.target = &lightPass.target0;
         view.frameTime = frameTime;
+        if (camera == scene.cameras.back() && fillsViewport(device->viewport))
+            view.finalTarget = device->backBufferView.get();
         renderView(view);
     }
     present();
@@ -264,7 +275,8 @@ PanelRenderer& RenderSystem::panelRenderer() {
 // the present.
 void RenderSystem::present() {
     ID3D11RenderTargetView* backBuffer = device->backBufferView.get();
-    composite(backBuffer, device->viewport, opaqueBlack);
+    if (!imageInFinalTarget())
+        composite(backBuffer, device->viewport, opaqueBlack);
     {
         RenderPass text(device->context,
                         {.name = "text", .targets = {backBuffer}, .viewport = device->viewport});

@@ -60,6 +60,8 @@ public:
     // The image the last view rendered ended in: what the post-processing chain wrote last, or
     // the view's target itself when no effect ran. Light-pass target 0 before any view.
     const RenderTexture& image() const;
+    // The last view's image went straight into the view's final target, not into `image()`.
+    bool imageInFinalTarget() const { return finalTargetWritten; }
     // Copies `image()` into `renderTargetView` over the renderer's viewport.
     void compositeTo(ID3D11RenderTargetView* renderTargetView);
     void resize(uint32_t newWidth, uint32_t newHeight);
@@ -94,6 +96,9 @@ private:
     const RenderTexture* lastImage = nullptr;
 
 protected:
+    bool finalTargetWritten = false;
+    // A target viewport covers exactly the renderer's.
+    bool fillsViewport(const D3D11_VIEWPORT& other) const;
     // `image()` onto `target` through the composite program, the target cleared first when a
     // colour is given.
     void composite(ID3D11RenderTargetView* target, const D3D11_VIEWPORT& targetViewport,

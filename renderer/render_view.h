@@ -10,6 +10,11 @@ class BaseCamera;
 class Scene;
 class GBuffer;
 class RenderTexture;
+} // namespace Vantor
+
+class ID3D11RenderTargetView;
+
+namespace Vantor {
 
 // One view for the renderer: a camera's view of a scene into a target.
 struct RenderView {
@@ -21,6 +26,9 @@ struct RenderView {
     Scene* scene = nullptr;
     GBuffer* gBuffer = nullptr;
     RenderTexture* target = nullptr;
+    // Where the last effect may write the finished image instead of a target of its own: the
+    // back buffer of a frame, the view's size. Null keeps the image in the renderer.
+    ID3D11RenderTargetView* finalTarget = nullptr;
     float frameTime = 0.0f;
     uint32_t viewKind = cameraView;
     uint32_t passMask = PassMask::cameraView;

@@ -4,6 +4,7 @@
 
 #include "assets/full_screen_quad.h"
 #include "cameras/base_camera.h"
+#include "effects/fxaa.h"
 #include "effects/post_processing_chain.h"
 #include "effects/tone_mapping.h"
 #include "graphics/graphics_device.h"
@@ -333,6 +334,81 @@ TEST_F(PostProcessingTest, ViewRenderRunsTheChainOnItsTarget) {
             EXPECT_EQ(renderer.postProcessing.effectTargets[0].width, 48u);
         }
     }
+}
+
+// Tone mapping straight before FXAA writes the filter's luma, so the filter runs without its
+// own luma pass (broken here to prove it) and antialiases as it would with it; with bloom in
+// between the filter needs its own again.
+TEST_F(PostProcessingTest, ToneMappingHandsFXAAItsLumaUnlessBloomComesBetween) {
+    const ComPtr<ID3D11ShaderResourceView> hdr =
+        image(size, size, [](uint32_t x, uint32_t y) { return grey(x > y ? 4.0f : 0.2f); });
+    RenderTexture target = viewTarget(hdr.get());
+    Settings settings;
+    settings.enableMotionBlur = settings.enableLensFlare = settings.enableBloom = false;
+    PostProcessingChain chain(device(), settings, fullScreenQuad());
+    chain.antialiasing->luminanceProgram.pixelShader = nullptr;
+    spoilAdaptedPair(*chain.toneMapping);
+    const RenderTexture& written = chain.render(context(), target);
+    ASSERT_EQ(&written, &chain.effectTargets[1]) << "the filter ran";
+
+    const std::vector<Colour> toneMapped = read(chain.effectTargets[0]);
+    const std::vector<Colour> luma = read(chain.antialiasing->lumaTarget);
+    for (size_t i = 0; i < luma.size(); ++i) {
+        const Colour& c = toneMapped[i];
+        const float expected = std::sqrt(0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]);
+        ASSERT_NEAR(luma[i][0], expected, 2e-3f) << "pixel " << i;
+    }
+    FXAA ownLuma(device(), size, size, fullScreenQuad());
+    RenderTexture reference(device(), size, size, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    ASSERT_TRUE(
+        ownLuma.render(context(), chain.effectTargets[0].shaderResourceView.get(), reference));
+    const std::vector<Colour> expected = read(reference), got = read(written);
+    bool edgeBlended = false;
+    for (size_t i = 0; i < got.size(); ++i) {
+        for (int channel = 0; channel < 3; ++channel)
+            ASSERT_NEAR(got[i][channel], expected[i][channel], 2e-3f) << "pixel " << i;
+        edgeBlended = edgeBlended || got[i][0] != toneMapped[i][0];
+    }
+    EXPECT_TRUE(edgeBlended) << "the diagonal edge was antialiased";
+
+    chain.setBloom(true);
+    EXPECT_EQ(&chain.render(context(), target), &chain.effectTargets[0])
+        << "without a luma pass the filter is left out once bloom comes between";
+}
+
+// Given a final target, FXAA filters into it (as into the back buffer of a frame) and no image
+// is left in the chain; the picture is the one the chain would have kept. Without FXAA the final
+// target is not touched.
+TEST_F(PostProcessingTest, FXAAWritesTheFinalTargetWhenGivenOne) {
+    const ComPtr<ID3D11ShaderResourceView> hdr =
+        image(size, size, [](uint32_t x, uint32_t y) { return grey(x > 2 * y ? 4.0f : 0.2f); });
+    RenderTexture target = viewTarget(hdr.get());
+    RenderTexture velocity(device(), size, size, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    context().immediateContext->ClearRenderTargetView(velocity.renderTargetView.get(),
+                                                      transparentBlack.data());
+    RenderTexture finalTarget(device(), size, size, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    Settings settings;
+    settings.enableLensFlare = false;
+
+    PostProcessingChain kept(device(), settings, fullScreenQuad());
+    spoilAdaptedPair(*kept.toneMapping);
+    const std::vector<Colour> expected =
+        read(kept.render(context(), velocity, target, 1.0f / 60.0f));
+    PostProcessingChain direct(device(), settings, fullScreenQuad());
+    spoilAdaptedPair(*direct.toneMapping);
+    EXPECT_EQ(direct.renderInto(context(), velocity, target, 1.0f / 60.0f,
+                                finalTarget.renderTargetView.get()),
+              nullptr);
+    EXPECT_EQ(read(finalTarget), expected);
+
+    const float sentinel[4] = {7.0f, 7.0f, 7.0f, 7.0f};
+    context().immediateContext->ClearRenderTargetView(finalTarget.renderTargetView.get(), sentinel);
+    direct.setAntialiasing(false);
+    const RenderTexture* image = direct.renderInto(context(), velocity, target, 1.0f / 60.0f,
+                                                   finalTarget.renderTargetView.get());
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image, &target);
+    EXPECT_EQ(read(finalTarget)[0], (Colour{7.0f, 7.0f, 7.0f, 7.0f}));
 }
 
 } // namespace
