@@ -1,7 +1,7 @@
 #include "demo/vantor_demo_application.h"
+#include "headless_application.h"
 #include "pass_counters.h"
 #include "renderer/environment_probes.h"
-#include "renderer/live_settings.h"
 #include "scenes/scene.h"
 #include "texel_read_back.h"
 
@@ -94,14 +94,7 @@ static double processCpuMilliseconds() {
 // probes' indirect light belong to the scene and stay; their passes show by name.
 static void switchToEarlierFeatureSet(VantorDemoApplication& application) {
     using namespace Vantor;
-    Settings wanted = application.settings;
-    wanted.enableAmbientOcclusion = false;
-    wanted.enableSubsurfaceScattering = false;
-    wanted.enableScreenSpaceReflections = 0;
-    wanted.enableBloom = false;
-    wanted.enableLensFlare = false;
-    application.settings =
-        applyLiveSettings(*application.renderSystem, application.settings, wanted);
+    switchToEarlierEffects(application);
     for (EntityRecord* entity : application.currentScene()->lightSet.members)
         componentOf<LightComponent>(*entity)->shadowMode = 0;
 }

@@ -236,14 +236,19 @@ void renderReferenceScene(benchmark::State& state, VantorDemoApplication& applic
 }
 
 // Argument 1: every light casts shadows; the pass times show each kind's maps by name.
+// Argument 2: no shadows and only the post effects the renderer first had (tone mapping, FXAA,
+// motion blur), the frame its first cost figures were taken on.
 void ReferenceSceneFrame(benchmark::State& state) {
     withHeadlessApplication(state, [&](VantorDemoApplication& application) {
-        renderReferenceScene(state, application, state.range(0) != 0);
+        if (state.range(0) == 2)
+            switchToEarlierEffects(application);
+        renderReferenceScene(state, application, state.range(0) == 1);
     });
 }
 BENCHMARK(ReferenceSceneFrame)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
