@@ -57,7 +57,7 @@ std::array<float4, ssaoOffsetCount> buildSSAOOffsetVectors();
 // Screen-space ambient occlusion from the G-buffer: a half-size pass estimates how much of the
 // hemisphere above each pixel is blocked by nearby geometry, sampling a fixed kernel that a tiled
 // texture of random vectors reflects per pixel; the result is upsampled to full size and blurred
-// eight times horizontally and vertically, keeping to pixels of similar depth and normal. The
+// eight times horizontally and vertically, keeping to pixels on the same surface (by depth). The
 // blurred occlusion (1 open, 0 fully occluded) is what the ambient light multiplies by.
 class SSAO {
 public:

@@ -58,7 +58,8 @@ public:
 
     void renderView(RenderView& view);
     // The image the last view rendered ended in: what the post-processing chain wrote last, or
-    // the view's target itself when no effect ran. Light-pass target 0 before any view.
+    // the view's target itself when no effect ran. Light-pass target 0 before any view and
+    // when the last view's image went into its final target instead.
     const RenderTexture& image() const;
     // The last view's image went straight into the view's final target, not into `image()`.
     bool imageInFinalTarget() const { return finalTargetWritten; }
