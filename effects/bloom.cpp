@@ -12,8 +12,6 @@ namespace Vantor {
 
 namespace {
 
-constexpr const char* positionVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso";
-constexpr const char* texturedVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso";
 constexpr const char* passName = "bloom";
 
 float downsampleFactor(Bloom::DownsampleMode mode) {
@@ -36,17 +34,17 @@ bool hasViews(const RenderTexture& texture) {
 
 Bloom::Bloom(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad)
     : downsampleProgram(
-          fullScreenProgram(device, texturedVertexShader,
+          fullScreenProgram(device, PassthroughVertexShader::textured,
                             "Shaders/Core/Passthrough/Pixel/PosHSampleTexLvlZero_PS.cso")),
-      brightPassProgram(fullScreenProgram(device, texturedVertexShader,
+      brightPassProgram(fullScreenProgram(device, PassthroughVertexShader::textured,
                                           "Shaders/Core/PostProcessing/Bloom/BrightPass_PS.cso")),
       horizontalBlurProgram(
-          fullScreenProgram(device, positionVertexShader,
+          fullScreenProgram(device, PassthroughVertexShader::position,
                             "Shaders/Core/PostProcessing/Blur/GaussianHorizontal_PS.cso")),
       verticalBlurProgram(
-          fullScreenProgram(device, positionVertexShader,
+          fullScreenProgram(device, PassthroughVertexShader::position,
                             "Shaders/Core/PostProcessing/Blur/GaussianVertical_PS.cso")),
-      compositeProgram(fullScreenProgram(device, texturedVertexShader,
+      compositeProgram(fullScreenProgram(device, PassthroughVertexShader::textured,
                                          "Shaders/Core/PostProcessing/Bloom/Bloom_PS.cso")),
       sampler(device.samplerStates.get(RenderStatePresets::BilinearClamp)), quad(quad),
       device(device) {

@@ -21,6 +21,14 @@ class GraphicsDevice;
 struct FullScreenQuad;
 class MipRenderTexture;
 
+// The passthrough vertex shaders of full-screen passes, by what they hand the pixel shader: the
+// position only, a texture coordinate as well, or a texture coordinate and the pixel's view ray.
+namespace PassthroughVertexShader {
+inline constexpr const char* position = "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso";
+inline constexpr const char* textured = "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso";
+inline constexpr const char* viewRay = "Shaders/Core/Passthrough/Vertex/Pos1ViewRay1Tex1_VS.cso";
+} // namespace PassthroughVertexShader
+
 // Which rasterizer state a full-screen program carries: CullBack, or none of its own (the
 // device's default state).
 enum class FullScreenRasterizer { CullBack, DeviceDefault };

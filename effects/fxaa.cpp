@@ -27,9 +27,9 @@ constexpr std::array<QualityPreset, 4> qualityPresets{{
 
 FXAA::FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad)
     : constants(device.ownConstantBuffer<FXAAConstants>()),
-      luminanceProgram(fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
+      luminanceProgram(fullScreenProgram(device, PassthroughVertexShader::position,
                                          "Shaders/Core/AntiAliasing/FXAA/LuminanceToAlpha_PS.cso")),
-      filterProgram(fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso",
+      filterProgram(fullScreenProgram(device, PassthroughVertexShader::textured,
                                       "Shaders/Core/AntiAliasing/FXAA/FXAAUltra_PS.cso")),
       sampler(device.samplerStates.get(RenderStatePresets::BilinearWrap)), quad(quad),
       device(device) {

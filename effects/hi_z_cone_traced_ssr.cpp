@@ -14,11 +14,6 @@ namespace Presets = RenderStatePresets;
 
 namespace {
 
-constexpr const char* positionVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso";
-constexpr const char* texturedVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso";
-constexpr const char* viewRayVertexShader =
-    "Shaders/Core/Passthrough/Vertex/Pos1ViewRay1Tex1_VS.cso";
-
 PassProgram reflectionProgram(GraphicsDevice& device, const char* vertexShader,
                               const char* pixelShader) {
     return fullScreenProgram(
@@ -35,16 +30,19 @@ HiZConeTracedSSR::HiZConeTracedSSR(GraphicsDevice& device, uint32_t width, uint3
     : pointClamp(device.samplerStates.get(Presets::PointClamp)),
       trilinearClamp(device.samplerStates.get(Presets::TrilinearClamp)),
       constants(device.ownConstantBuffer<HiZConstants>()),
-      copyProgram(reflectionProgram(device, positionVertexShader, "CopyHiZResources_PS.cso")),
-      hiZProgram(reflectionProgram(device, texturedVertexShader, "HiZ_PS.cso")),
+      copyProgram(
+          reflectionProgram(device, PassthroughVertexShader::position, "CopyHiZResources_PS.cso")),
+      hiZProgram(reflectionProgram(device, PassthroughVertexShader::textured, "HiZ_PS.cso")),
       preIntegrationProgram(
-          reflectionProgram(device, texturedVertexShader, "PreIntegration_PS.cso")),
-      horizontalProgram(
-          reflectionProgram(device, texturedVertexShader, "PreConvolutionHorizontal_PS.cso")),
-      verticalProgram(
-          reflectionProgram(device, texturedVertexShader, "PreConvolutionVertical_PS.cso")),
-      rayTracingProgram(reflectionProgram(device, viewRayVertexShader, "RayTracing_PS.cso")),
-      coneTracingProgram(reflectionProgram(device, viewRayVertexShader, "ConeTracing_PS.cso")),
+          reflectionProgram(device, PassthroughVertexShader::textured, "PreIntegration_PS.cso")),
+      horizontalProgram(reflectionProgram(device, PassthroughVertexShader::textured,
+                                          "PreConvolutionHorizontal_PS.cso")),
+      verticalProgram(reflectionProgram(device, PassthroughVertexShader::textured,
+                                        "PreConvolutionVertical_PS.cso")),
+      rayTracingProgram(
+          reflectionProgram(device, PassthroughVertexShader::viewRay, "RayTracing_PS.cso")),
+      coneTracingProgram(
+          reflectionProgram(device, PassthroughVertexShader::viewRay, "ConeTracing_PS.cso")),
       quad(quad), device(device) {
     coneTracingProgram.blendState = device.blendStates.get(Presets::AdditiveBlend);
     resize(width, height);

@@ -12,8 +12,6 @@ namespace Vantor {
 
 namespace {
 
-constexpr const char* positionVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso";
-constexpr const char* texturedVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso";
 constexpr const char* passName = "lens flare";
 
 bool hasViews(const RenderTexture& texture) {
@@ -21,11 +19,11 @@ bool hasViews(const RenderTexture& texture) {
 }
 
 PassProgram texturedProgram(GraphicsDevice& device, const char* pixelShaderPath) {
-    return fullScreenProgram(device, texturedVertexShader, pixelShaderPath);
+    return fullScreenProgram(device, PassthroughVertexShader::textured, pixelShaderPath);
 }
 
 PassProgram blurProgram(GraphicsDevice& device, const char* pixelShaderPath) {
-    return fullScreenProgram(device, positionVertexShader, pixelShaderPath);
+    return fullScreenProgram(device, PassthroughVertexShader::position, pixelShaderPath);
 }
 
 TextureBinding withView(const TextureBinding& texture) {

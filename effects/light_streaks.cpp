@@ -12,7 +12,6 @@ namespace Vantor {
 
 namespace {
 
-constexpr const char* texturedVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso";
 constexpr const char* passName = "light streaks";
 
 // Half of `extent`, truncated; never 0, which no texture can have.
@@ -21,7 +20,8 @@ uint32_t halfOf(uint32_t extent) {
 }
 
 PassProgram additiveProgram(GraphicsDevice& device, const char* pixelShaderPath) {
-    PassProgram program = fullScreenProgram(device, texturedVertexShader, pixelShaderPath);
+    PassProgram program =
+        fullScreenProgram(device, PassthroughVertexShader::textured, pixelShaderPath);
     program.blendState = device.blendStates.get(RenderStatePresets::AdditiveBlend);
     return program;
 }
@@ -32,7 +32,7 @@ LightStreaks::LightStreaks(GraphicsDevice& device, uint32_t width, uint32_t heig
                            const FullScreenQuad& quad)
     : constants(device.ownConstantBuffer<LightStreaksConstants>()),
       streaksProgram(
-          fullScreenProgram(device, texturedVertexShader,
+          fullScreenProgram(device, PassthroughVertexShader::textured,
                             "Shaders/Core/PostProcessing/LightStreaks/LightStreaks_PS.cso")),
       addBackProgram(
           additiveProgram(device, "Shaders/Core/Passthrough/Pixel/PosHSampleTexLvlZero_PS.cso")),

@@ -9,7 +9,7 @@ namespace Vantor {
 
 MotionBlur::MotionBlur(GraphicsDevice& device, uint32_t width, uint32_t height,
                        const FullScreenQuad& quad)
-    : blurProgram(fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
+    : blurProgram(fullScreenProgram(device, PassthroughVertexShader::position,
                                     "Shaders/Core/PostProcessing/MotionBlur/MotionBlur_PS.cso")),
       constants(device.ownConstantBuffer<MotionBlurConstants>()), quad(quad) {
     resize(width, height);

@@ -15,8 +15,6 @@ namespace Presets = RenderStatePresets;
 namespace {
 
 constexpr const char* passName = "subsurface scattering";
-constexpr const char* viewRayVertexShader =
-    "Shaders/Core/Passthrough/Vertex/Pos1ViewRay1Tex1_VS.cso";
 constexpr const char* shaderFolder = "Shaders/Core/SubsurfaceScattering/Separable/";
 
 // Depth off; the stencil on with the front face's function and operations; back faces never
@@ -58,13 +56,13 @@ SeparableSSS::SeparableSSS(GraphicsDevice& device, uint32_t width, uint32_t heig
                            const FullScreenQuad& quad)
     : bilinearClamp(device.samplerStates.get(Presets::BilinearClamp)),
       pointClamp(device.samplerStates.get(Presets::PointClamp)),
-      markProgram(stencilProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
+      markProgram(stencilProgram(device, PassthroughVertexShader::position,
                                  std::string(shaderFolder) + "SeparableSSSBlurPrePass_PS.cso",
                                  sssMarkStencil())),
       horizontalProgram(stencilProgram(
-          device, viewRayVertexShader,
+          device, PassthroughVertexShader::viewRay,
           std::string(shaderFolder) + "SeparableSSSBlurHorizontal_PS.cso", sssBlurStencil())),
-      verticalProgram(stencilProgram(device, viewRayVertexShader,
+      verticalProgram(stencilProgram(device, PassthroughVertexShader::viewRay,
                                      std::string(shaderFolder) + "SeparableSSSBlurVertical_PS.cso",
                                      sssBlurStencil())),
       quad(quad), device(device) {

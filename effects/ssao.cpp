@@ -19,9 +19,6 @@ namespace Presets = RenderStatePresets;
 namespace {
 
 constexpr const char* passName = "ambient occlusion";
-constexpr const char* texturedVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso";
-constexpr const char* viewRayVertexShader =
-    "Shaders/Core/Passthrough/Vertex/Pos1ViewRay1Tex1_VS.cso";
 constexpr float largestDraw = 32767.0f;
 // Occlusion in red, the depth buffer's value in green: the depth must keep full precision, as the
 // blur extrapolates it across the surface.
@@ -93,16 +90,16 @@ SSAO::SSAO(GraphicsDevice& device, uint32_t width, uint32_t height, const FullSc
       bilinearBorderWhite(device.samplerStates.get(Presets::BilinearBorderWhite)),
       constants(device.ownConstantBuffer<SSAOConstants>()),
       blurConstants(device.ownConstantBuffer<SSAOBlurConstants>()),
-      occlusionProgram(fullScreenProgram(device, viewRayVertexShader,
+      occlusionProgram(fullScreenProgram(device, PassthroughVertexShader::viewRay,
                                          "Shaders/Core/AmbientOcclusion/SSAO/SSAO_PS.cso")),
       upsampleProgram(
-          fullScreenProgram(device, texturedVertexShader,
+          fullScreenProgram(device, PassthroughVertexShader::textured,
                             "Shaders/Core/AmbientOcclusion/SSAO/UpsampleWithDepth_PS.cso")),
       horizontalBlurProgram(
-          fullScreenProgram(device, texturedVertexShader,
+          fullScreenProgram(device, PassthroughVertexShader::textured,
                             "Shaders/Core/PostProcessing/Blur/BilateralHorizontal_PS.cso")),
       verticalBlurProgram(
-          fullScreenProgram(device, texturedVertexShader,
+          fullScreenProgram(device, PassthroughVertexShader::textured,
                             "Shaders/Core/PostProcessing/Blur/BilateralVertical_PS.cso")),
       quad(quad), device(device) {
     // The upsample keeps the device's default rasterizer state.

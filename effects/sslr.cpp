@@ -15,10 +15,6 @@ namespace Presets = RenderStatePresets;
 
 namespace {
 
-constexpr const char* positionVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso";
-constexpr const char* texturedVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso";
-constexpr const char* viewRayVertexShader =
-    "Shaders/Core/Passthrough/Vertex/Pos1ViewRay1Tex1_VS.cso";
 constexpr const char* loadPixelShader = "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso";
 
 PassProgram program(GraphicsDevice& device, const char* vertexShader,
@@ -36,15 +32,17 @@ std::string sslrShader(const char* name) {
 SSLR::SSLR(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad)
     : trilinearClamp(device.samplerStates.get(Presets::TrilinearClamp)),
       constants(device.ownConstantBuffer<SSLRConstants>()),
-      rayTracingProgram(program(device, viewRayVertexShader, sslrShader("RayTracing_PS.cso"))),
-      copyProgram(program(device, positionVertexShader, loadPixelShader)),
-      horizontalProgram(
-          program(device, texturedVertexShader, sslrShader("ConvolutionHorizontal_PS.cso"))),
-      verticalProgram(
-          program(device, texturedVertexShader, sslrShader("ConvolutionVertical_PS.cso"))),
-      coneTracingProgram(program(device, viewRayVertexShader, sslrShader("ConeTracing_PS.cso"))),
-      subtractProgram(program(device, positionVertexShader, loadPixelShader)), quad(quad),
-      device(device) {
+      rayTracingProgram(
+          program(device, PassthroughVertexShader::viewRay, sslrShader("RayTracing_PS.cso"))),
+      copyProgram(program(device, PassthroughVertexShader::position, loadPixelShader)),
+      horizontalProgram(program(device, PassthroughVertexShader::textured,
+                                sslrShader("ConvolutionHorizontal_PS.cso"))),
+      verticalProgram(program(device, PassthroughVertexShader::textured,
+                              sslrShader("ConvolutionVertical_PS.cso"))),
+      coneTracingProgram(
+          program(device, PassthroughVertexShader::viewRay, sslrShader("ConeTracing_PS.cso"))),
+      subtractProgram(program(device, PassthroughVertexShader::position, loadPixelShader)),
+      quad(quad), device(device) {
     coneTracingProgram.blendState = device.blendStates.get(Presets::AdditiveBlend);
     subtractProgram.blendState = device.blendStates.get(Presets::ReverseSubtractiveBlend);
     resize(width, height);

@@ -11,9 +11,6 @@ namespace Vantor {
 
 namespace {
 
-constexpr const char* fullScreenVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso";
-constexpr const char* texturedVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso";
-
 constexpr DXGI_FORMAT hdrFormat = DXGI_FORMAT_R16G16B16A16_FLOAT;
 
 // Levels of a full mip chain of a square of `side` texels, less one.
@@ -41,12 +38,12 @@ uint32_t luminanceDimension(uint32_t n) {
 ToneMapping::ToneMapping(GraphicsDevice& device, uint32_t width, uint32_t height,
                          const FullScreenQuad& quad)
     : logLuminanceProgram(
-          fullScreenProgram(device, texturedVertexShader,
+          fullScreenProgram(device, PassthroughVertexShader::textured,
                             "Shaders/Core/PostProcessing/ToneMapping/LogLuminance_PS.cso")),
       adaptationProgram(
-          fullScreenProgram(device, fullScreenVertexShader,
+          fullScreenProgram(device, PassthroughVertexShader::position,
                             "Shaders/Core/PostProcessing/ToneMapping/AdaptiveLuminance_PS.cso")),
-      toneMapProgram(fullScreenProgram(device, fullScreenVertexShader,
+      toneMapProgram(fullScreenProgram(device, PassthroughVertexShader::position,
                                        "Shaders/Core/PostProcessing/ToneMapping/ToneMap_PS.cso")),
       adaptationViewport(targetViewport(1, 1)), device(&device), quad(quad) {
     resize(width, height);

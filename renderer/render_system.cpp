@@ -1,6 +1,7 @@
 #include "renderer/render_system.h"
 
 #include "cameras/base_camera.h"
+#include "effects/full_screen_pass.h"
 #include "entities/entity_manager.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_pass.h"
@@ -54,8 +55,7 @@ namespace {
 constexpr std::array<float, 4> opaqueBlack = {0.0f, 0.0f, 0.0f, 1.0f};
 
 PassProgram buildCompositeProgram(GraphicsDevice& device) {
-    VertexShaderEntry* vertex =
-        device.shaders.getVertexShader("Shaders/Core/Passthrough/Vertex/Pos1_VS.cso");
+    VertexShaderEntry* vertex = device.shaders.getVertexShader(PassthroughVertexShader::position);
     PixelShaderEntry* pixel =
         device.shaders.getPixelShader("Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
     return PassProgram(vertex ? vertex->shader.get() : nullptr,

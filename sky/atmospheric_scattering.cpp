@@ -23,7 +23,6 @@ namespace Vantor {
 
 namespace {
 
-constexpr const char* passthroughVertexShader = "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso";
 constexpr const char* shaderFolder = "Shaders/Core/Sky/AtmosphericScattering/";
 
 // The precomputation's pixel shaders, in the order of the Programs record (the two additive
@@ -38,7 +37,7 @@ constexpr const char* copyMultipleShader = "CopyInscatterMultiple_PS.cso";
 constexpr const char* passName = "sky tables";
 
 PassProgram precomputeProgram(GraphicsDevice& device, const char* pixelShader, bool additive) {
-    PassProgram program = fullScreenProgram(device, passthroughVertexShader,
+    PassProgram program = fullScreenProgram(device, PassthroughVertexShader::position,
                                             (std::string(shaderFolder) + pixelShader).c_str());
     if (additive)
         program.blendState = device.blendStates.get(RenderStatePresets::AdditiveBlend);
@@ -429,7 +428,7 @@ uint64_t AtmosphericScattering::tablesKey() const {
     hash = hashBytes(std::as_bytes(std::span(&constants.data, 1))
                          .first(offsetof(AtmosphereConstants, observerPosition)),
                      hash);
-    std::vector<std::string> files = {std::string(passthroughVertexShader),
+    std::vector<std::string> files = {std::string(PassthroughVertexShader::position),
                                       std::string(shaderFolder) + copyMultipleShader};
     for (const char* shader : precomputeShaders)
         files.push_back(std::string(shaderFolder) + shader);

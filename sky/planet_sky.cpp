@@ -97,13 +97,13 @@ PlanetSky::PlanetSky(GraphicsDevice& device, const FullScreenQuad& quad, uint32_
     stepCount = std::max(atmosphere.precomputeStepsLeft(), 1u);
 
     programs.atmosphere =
-        fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1ViewRay1Tex1_VS.cso",
+        fullScreenProgram(device, PassthroughVertexShader::viewRay,
                           "Shaders/Core/Sky/AtmosphericScattering/AtmosphericScattering_PS.cso");
-    programs.add = fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1_VS.cso",
+    programs.add = fullScreenProgram(device, PassthroughVertexShader::position,
                                      "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
     programs.add.blendState = device.blendStates.get(RenderStatePresets::AdditiveBlend);
     programs.createSun =
-        fullScreenProgram(device, "Shaders/Core/Passthrough/Vertex/Pos1Tex1_VS.cso",
+        fullScreenProgram(device, PassthroughVertexShader::textured,
                           "Shaders/Core/Sky/AtmosphericScattering/CreateSun_PS.cso");
     programs.sunPass =
         fullScreenProgram(device, "Shaders/Core/Sky/AtmosphericScattering/SunPass_VS.cso",
