@@ -7,8 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 
 // Starts the headless demo with a fixed frame time of 1/60 s and begins its run, runs `measure`
@@ -80,15 +78,6 @@ static void DemoFramePassTimes(benchmark::State& state) {
 }
 BENCHMARK(DemoFramePassTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-static double processCpuMilliseconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto milliseconds = [](const timeval& time) {
-        return double(time.tv_sec) * 1e3 + double(time.tv_usec) * 1e-3;
-    };
-    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
-}
-
 // The demo as it stood before shadows and the screen-space effects: every light unshadowed, no
 // ambient occlusion, subsurface scattering, reflections, bloom or lens flare. The sky and the
 // probes' indirect light belong to the scene and stay; their passes show by name.
@@ -116,9 +105,9 @@ static void DemoFrame(benchmark::State& state) {
         for (auto _ : state) {
             for (int frame = 0; frame < warmUpFrames; ++frame)
                 application.runFrame();
-            const double cpuStart = processCpuMilliseconds();
+            const double cpuStart = processCpuSeconds();
             state.counters["wall"] = millisecondsPerFrame(application, measuredFrames);
-            state.counters["cpu"] = (processCpuMilliseconds() - cpuStart) / measuredFrames;
+            state.counters["cpu"] = (processCpuSeconds() - cpuStart) * 1e3 / measuredFrames;
             application.attachProfiler(ProfilingMode::Synchronous);
             passes.listenTo(*application.profiler);
             millisecondsPerFrame(application, profiledFrames);

@@ -16,7 +16,8 @@ double wallSeconds() {
         .count();
 }
 
-// User and system time of every thread of the process.
+} // namespace
+
 double processCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -25,8 +26,6 @@ double processCpuSeconds() {
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
-
-} // namespace
 
 void FramePassTimes::add(std::string_view name, double milliseconds, double cpuMilliseconds) {
     const auto found =

@@ -14,6 +14,10 @@ namespace Vantor {
 
 class DeviceContext;
 
+// User and system time of every thread of the process, in seconds: the work a software
+// rasterizer's worker threads do counts as well.
+double processCpuSeconds();
+
 // The time one named pass took in one frame.
 struct PassTime {
     std::string name;
