@@ -765,7 +765,9 @@ void ImmediateContext::applyTextureUnits(StageBindings& stage) {
         if (viewChanged || (stage.dirtySamplers & (1u << use.samplerSlot))) {
             const SamplerState* sampler = stage.samplers[use.samplerSlot].get();
             GLuint name = sampler ? sampler->name : defaultSampler;
-            if (view && (view->integer || (view->singleTexel && readsTexelsOnly(sampler))))
+            // An empty unit reads a constant; filtering it would only cost time.
+            const bool constant = !view || view->singleTexel;
+            if ((view && view->integer) || (constant && readsTexelsOnly(sampler)))
                 name = unfilteredSampler;
             gl(glBindSampler, use.unit, name);
         }

@@ -304,8 +304,9 @@ protected:
     }
 
     // The colour the sampler gives at (u, v), through `shader` with the given constants.
+    // Reads `source`, the fixture's texture when null, or no texture at all with `emptySlot`.
     Colour sample(const D3D11_SAMPLER_DESC& preset, ID3D11PixelShader* shader, Colour constants,
-                  ID3D11ShaderResourceView* source = nullptr) {
+                  ID3D11ShaderResourceView* source = nullptr, bool emptySlot = false) {
         clear({0, 0, 0, 0});
         bindTargets(false);
         setPixelConstants(constants);
@@ -313,7 +314,7 @@ protected:
                                                 device.rasterizerStates.get(Presets::CullNone)));
         device.context.bindMesh(vertices.get(), 12, indexBuffer.get(), DXGI_FORMAT_R16_UINT,
                                 InputLayouts::Pos1_Vertex, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        ID3D11ShaderResourceView* bound = source ? source : view.get();
+        ID3D11ShaderResourceView* bound = emptySlot ? nullptr : source ? source : view.get();
         device.context.setPixelShaderResources(0, 1, &bound);
         device.context.setSampler(ShaderStage::Pixel, 0, device.samplerStates.get(preset));
         immediate()->DrawIndexed(6, 0, 0);
@@ -370,8 +371,8 @@ TEST_F(SamplerPresetTest, SingleTexelTextureReadsItsTexelOrTheBorder) {
     desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
     desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
     const D3D11_SUBRESOURCE_DATA data{teal, 16, 0};
-    const auto texel = device.createShaderResourceView(device.createTexture2D(desc, &data).get(),
-                                                       nullptr);
+    const auto texel =
+        device.createShaderResourceView(device.createTexture2D(desc, &data).get(), nullptr);
     const Colour expected{0, 0.5f, 0.5f, 1};
     struct Case {
         const char* name;
@@ -389,6 +390,22 @@ TEST_F(SamplerPresetTest, SingleTexelTextureReadsItsTexelOrTheBorder) {
     for (const Case& c : cases)
         expectColour(sample(*c.preset, sampleAt, {0, 0, c.u, c.v}, texel.get()), c.expected,
                      c.name);
+}
+
+// An empty slot reads zero colour whatever filter a wrapping or clamping sampler has (the device
+// reads it without filtering, which a software rasterizer would otherwise pay for in full).
+TEST_F(SamplerPresetTest, EmptySlotReadsZeroThroughEverySampler) {
+    const std::pair<const char*, const D3D11_SAMPLER_DESC*> presets[] = {
+        {"Anisotropic16Wrap", &Presets::Anisotropic16Wrap},
+        {"BilinearWrap", &Presets::BilinearWrap},
+        {"TrilinearClamp", &Presets::TrilinearClamp},
+    };
+    for (const auto& [name, preset] : presets)
+        for (float u : {0.5f, 2.0f}) {
+            const Colour read = sample(*preset, sampleAt, {0, 0, u, 0.5f}, nullptr, true);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(read[i], 0.0f) << name << " at u " << u << ", channel " << i;
+        }
 }
 
 TEST_F(SamplerPresetTest, MipFilteringPicksOrBlendsLevels) {
