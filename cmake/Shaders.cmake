@@ -3,6 +3,10 @@
 # Shaders/Core/GBuffer/GBuffer_VS.cso. The name's suffix picks the stage: "_VS" vertex,
 # "_PS" pixel. A shader that does not compile fails the build.
 #
+# A light pass that shades several lights at once is compiled once per light count:
+# LightPass/<kind>/Lights_PS.glsl becomes Lights2_PS.cso ... Lights<LIGHTS_PER_PASS>_PS.cso, with
+# LIGHT_COUNT defined as the count, so that every light's constants are read at a fixed place.
+#
 # The input signatures of the standard input layouts (shaders/InputSignatures/) are compiled
 # into headers the engine embeds.
 
@@ -13,9 +17,10 @@ set(VANTOR_SHADER_INCLUDE_DIR ${VANTOR_SHADER_SOURCE_DIR}/Include)
 set(VANTOR_SHADER_OUTPUT_DIR ${VANTOR_RUNTIME_DIR}/Shaders/Core)
 set(VANTOR_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 
-# vantor_compile_shader(<source> <output> <vert|frag> [VARIABLE <C array name>])
+# vantor_compile_shader(<source> <output> <vert|frag> [VARIABLE <C array name>]
+#                       [DEFINE <NAME=value>])
 function(vantor_compile_shader source output stage)
-    cmake_parse_arguments(ARG "" "VARIABLE" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "VARIABLE;DEFINE" "" ${ARGN})
     if(stage STREQUAL "vert")
         set(stage_number 0)
     else()
@@ -25,19 +30,24 @@ function(vantor_compile_shader source output stage)
     if(ARG_VARIABLE)
         set(variable_option --vn ${ARG_VARIABLE})
     endif()
+    set(define_option "")
+    if(ARG_DEFINE)
+        set(define_option -D${ARG_DEFINE})
+    endif()
     get_filename_component(output_dir ${output} DIRECTORY)
     file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${source})
-    set(depfile ${CMAKE_BINARY_DIR}/shader_depfiles/${shown}.d)
+    file(RELATIVE_PATH output_name ${CMAKE_BINARY_DIR} ${output})
+    set(depfile ${CMAKE_BINARY_DIR}/shader_depfiles/${output_name}.d)
     get_filename_component(depfile_dir ${depfile} DIRECTORY)
     add_custom_command(
         OUTPUT ${output}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir} ${depfile_dir}
         COMMAND ${GLSLANG_VALIDATOR} -G --quiet -S ${stage} -DVANTOR_STAGE=${stage_number}
-                -I${VANTOR_SHADER_INCLUDE_DIR} ${variable_option}
+                -I${VANTOR_SHADER_INCLUDE_DIR} ${variable_option} ${define_option}
                 --depfile ${depfile} -o ${output} ${source}
         DEPENDS ${source}
         DEPFILE ${depfile}
-        COMMENT "Compiling shader ${shown}"
+        COMMENT "Compiling shader ${shown} ${ARG_DEFINE}"
         VERBATIM)
 endfunction()
 
@@ -45,11 +55,26 @@ file(GLOB_RECURSE vantor_shader_sources CONFIGURE_DEPENDS
     ${VANTOR_SHADER_SOURCE_DIR}/*_VS.glsl ${VANTOR_SHADER_SOURCE_DIR}/*_PS.glsl)
 list(FILTER vantor_shader_sources EXCLUDE REGEX "/shaders/(Include|InputSignatures)/")
 
+file(STRINGS ${VANTOR_SHADER_INCLUDE_DIR}/binding_slots.h lights_per_pass_line
+    REGEX "^#define LIGHTS_PER_PASS [0-9]+$")
+string(REGEX REPLACE "^#define LIGHTS_PER_PASS " "" vantor_lights_per_pass "${lights_per_pass_line}")
+if(NOT vantor_lights_per_pass MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "binding_slots.h defines no LIGHTS_PER_PASS")
+endif()
+
 set(vantor_shader_outputs "")
 foreach(source IN LISTS vantor_shader_sources)
     file(RELATIVE_PATH relative ${VANTOR_SHADER_SOURCE_DIR} ${source})
     string(REGEX REPLACE "\\.glsl$" ".cso" relative_output ${relative})
     set(output ${VANTOR_SHADER_OUTPUT_DIR}/${relative_output})
+    if(relative MATCHES "^LightPass/[^/]+/Lights_PS\\.glsl$")
+        foreach(count RANGE 2 ${vantor_lights_per_pass})
+            string(REGEX REPLACE "Lights_PS\\.cso$" "Lights${count}_PS.cso" counted ${output})
+            vantor_compile_shader(${source} ${counted} frag DEFINE LIGHT_COUNT=${count})
+            list(APPEND vantor_shader_outputs ${counted})
+        endforeach()
+        continue()
+    endif()
     if(source MATCHES "_VS\\.glsl$")
         vantor_compile_shader(${source} ${output} vert)
     else()

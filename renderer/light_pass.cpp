@@ -46,15 +46,16 @@ constexpr std::array<ProgramFiles, LightPass::ProgramCount> programFiles = {{
     {"Pos1ViewRay1Tex1_VS.cso", "LightPass/SpotLight/SM_Light_PS.cso"},
     {"Pos1_VS.cso", "LightPass/CombineLightTerms_PS.cso"},
     {"Pos1ViewRay1Tex1_VS.cso", "Passthrough/Pixel/PosHLoadTex_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/Lights_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/PointLight/Lights_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/SpotLight/Lights_PS.cso"},
 }};
+
+// The folders of the programs that shade several lights of a type, indexed like
+// LightPass::listPrograms.
+constexpr std::array<const char*, 3> lightListFolders = {
+    "LightPass/DirectionalLight/", "LightPass/PointLight/", "LightPass/SpotLight/"};
 
 // The programs that draw lights, kept to each light's scissor rectangle.
 constexpr bool drawsLights(LightPass::Program program) {
-    return (program >= LightPass::Directional && program <= LightPass::SpotShadowMap) ||
-           program >= LightPass::DirectionalLights;
+    return program >= LightPass::Directional && program <= LightPass::SpotShadowMap;
 }
 
 // A light that reaches at least this share of the view's pixels is shaded together with the
@@ -131,6 +132,15 @@ void LightPass::buildPrograms() {
                                   pixel ? pixel->shader.get() : nullptr,
                                   drawsLights(Program(i)) ? scissored : cullBack, additive);
     }
+    for (size_t kind = 0; kind < lightListFolders.size(); ++kind)
+        for (size_t count = 2; count <= LIGHTS_PER_PASS; ++count) {
+            const std::string path = std::string("Shaders/Core/") + lightListFolders[kind] +
+                                     "Lights" + std::to_string(count) + "_PS.cso";
+            PixelShaderEntry* pixel = device->shaders.getPixelShader(path);
+            listPrograms[kind][count - 2] =
+                PassProgram(programs[Directional].vertexShader,
+                            pixel ? pixel->shader.get() : nullptr, scissored, additive);
+        }
     // The probes' term is written over every pixel of its own target (zero on the sky), which
     // is then added to the light: it needs neither blending nor a clear first.
     programs[IndirectSpecular].blendState = nullptr;
@@ -230,14 +240,16 @@ const PassProgram* LightPass::lightProgram(int32_t lightType, int32_t shadowMode
     }
 }
 
-const PassProgram* LightPass::lightListProgram(int32_t lightType) const {
+const PassProgram* LightPass::lightListProgram(int32_t lightType, size_t count) const {
+    if (count < 2 || count > LIGHTS_PER_PASS)
+        return nullptr;
     switch (lightType) {
     case LightType::Directional:
-        return &programs[DirectionalLights];
+        return &listPrograms[0][count - 2];
     case LightType::Point:
-        return &programs[PointLights];
+        return &listPrograms[1][count - 2];
     case LightType::Spot:
-        return &programs[SpotLights];
+        return &listPrograms[2][count - 2];
     default:
         return nullptr;
     }
@@ -260,9 +272,8 @@ void LightPass::drawLightList(DeviceContext& context, RenderPass& pass,
         constants.lights[i] = viewSpaceLight(*lights[i].light, view);
         pixels = unite(pixels, lights[i].pixels);
     }
-    constants.count = static_cast<int32_t>(lights.size());
     lightListConstants.updateForPixelShader(context, LIGHT_CONSTANTS_SLOT);
-    context.applyProgram(*lightListProgram(lights.front().light->lightType));
+    context.applyProgram(*lightListProgram(lights.front().light->lightType, lights.size()));
     pass.setScissor(pixels);
     quad.bindAndDraw(context);
 }

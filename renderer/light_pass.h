@@ -60,9 +60,6 @@ public:
         SpotShadowMap,
         Combine,
         Add,
-        DirectionalLights,
-        PointLights,
-        SpotLights,
         ProgramCount
     };
 
@@ -103,9 +100,9 @@ public:
     // not drawn. A shadowed light whose shadow textures could not be created is drawn without
     // its shadow.
     const PassProgram* lightProgram(int32_t lightType, int32_t shadowMode) const;
-    // The program that shades up to LIGHTS_PER_PASS unshadowed lights of the type in one pass;
-    // null for a type that is not drawn.
-    const PassProgram* lightListProgram(int32_t lightType) const;
+    // The program that shades `count` (2 ... LIGHTS_PER_PASS) unshadowed lights of the type in
+    // one pass; null for a type that is not drawn or a count outside that range.
+    const PassProgram* lightListProgram(int32_t lightType, size_t count) const;
     // The light is drawn with a shadow map: shadow mode 1, point-light shadows on for a point
     // light, and the map it needs exists.
     bool drawsShadow(int32_t lightType, int32_t shadowMode) const;
@@ -132,6 +129,9 @@ public:
     ConstantBuffer<PointShadowConstants> pointShadowConstants;
     ConstantBuffer<ProbeConstants> probeConstants;
     std::array<PassProgram, ProgramCount> programs;
+    // The programs that shade 2 ... LIGHTS_PER_PASS unshadowed lights in one pass, by light type
+    // (directional, point, spot) and count - 2.
+    std::array<std::array<PassProgram, LIGHTS_PER_PASS - 1>, 3> listPrograms;
     ShadowMapper shadowMapper;
     Cascades cascades;
     std::vector<EntityRecord*> visibleLights;

@@ -102,13 +102,11 @@ static_assert(offsetof(ForwardLightConstants, lightCount) == 1024);
 
 using LightConstants = LightRecord;
 
-// Unshadowed lights of one type that one light pass shades together.
+// Unshadowed lights of one type that one light pass shades together; its program knows how many.
 struct LightListConstants {
     std::array<LightRecord, LIGHTS_PER_PASS> lights;
-    int32_t count = 0;
-    int32_t padding[3] = {0, 0, 0};
 };
-static_assert(sizeof(LightListConstants) == 64 * LIGHTS_PER_PASS + 16);
+static_assert(sizeof(LightListConstants) == 64 * LIGHTS_PER_PASS);
 
 struct ShadowedLightConstants {
     LightRecord light;

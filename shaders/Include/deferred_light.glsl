@@ -1,7 +1,7 @@
 // One light over the whole G-buffer: define LIGHT_TYPE before including, and one of the shadow
-// kinds of shadowed_light.glsl for a shadowed light, or LIGHT_LIST for up to LIGHTS_PER_PASS
-// unshadowed lights of the type in one pass. Writes the diffuse term to target 0 and the
-// specular term to target 1 (both added up over the lights).
+// kinds of shadowed_light.glsl for a shadowed light, or LIGHT_LIST and LIGHT_COUNT (2 ...
+// LIGHTS_PER_PASS) for that many unshadowed lights of the type in one pass. Writes the diffuse
+// term to target 0 and the specular term to target 1 (both added up over the lights).
 #ifndef VANTOR_DEFERRED_LIGHT_GLSL
 #define VANTOR_DEFERRED_LIGHT_GLSL
 
@@ -16,7 +16,6 @@
 #elif defined(LIGHT_LIST)
 layout(std140, binding = CONSTANT_BUFFER(LIGHT_CONSTANTS_SLOT)) uniform LightListConstants {
     LightRecord lights[LIGHTS_PER_PASS];
-    ivec4 count;
 }
 lightList;
 #else
@@ -55,7 +54,9 @@ void main() {
     // Each light's attenuation falls to 0 at its range, so no range test is needed here.
     readSurface(pixel, surface);
     vec3 diffuse = vec3(0.0), specular = vec3(0.0);
-    for (int i = 0; i < lightList.count.x; ++i) {
+    // A fixed count unrolls the loop: the driver reads a light's constants once per draw when
+    // their place is a constant, but per pixel when it depends on a loop counter.
+    for (int i = 0; i < LIGHT_COUNT; ++i) {
         vec3 lightDiffuse, lightSpecular;
         shadeLight(lightList.lights[i], LIGHT_TYPE, surface, lightDiffuse, lightSpecular);
         diffuse += lightDiffuse;

@@ -43,7 +43,11 @@ float visibilitySmithGGX(float nDotV, float nDotL, float alpha) {
     return 0.5 / max(v + l, 1e-5);
 }
 
-vec3 fresnelSchlick(vec3 f0, float vDotH) { return f0 + (1.0 - f0) * pow(1.0 - vDotH, 5.0); }
+vec3 fresnelSchlick(vec3 f0, float vDotH) {
+    float x = 1.0 - vDotH;
+    float x2 = x * x;
+    return f0 + (1.0 - f0) * (x2 * x2 * x);
+}
 
 // Falls smoothly from 1 near the light to 0 at its range, times the inverse square.
 float distanceAttenuation(float distance, float range) {

@@ -277,6 +277,17 @@ TEST_F(RendererTest, LightPassLoadsEveryProgramAndFollowsItsSwitches) {
             const PassProgram& program = pass.program(LightPass::Program(i));
             EXPECT_TRUE(program.vertexShader && program.pixelShader) << "program " << i;
         }
+        for (int32_t type : {LightType::Directional, LightType::Point, LightType::Spot}) {
+            for (size_t count = 2; count <= LIGHTS_PER_PASS; ++count) {
+                const PassProgram* list = pass.lightListProgram(type, count);
+                ASSERT_NE(list, nullptr) << "type " << type << ", " << count << " lights";
+                EXPECT_TRUE(list->vertexShader && list->pixelShader)
+                    << "type " << type << ", " << count << " lights";
+            }
+            EXPECT_EQ(pass.lightListProgram(type, 1), nullptr) << "one light has its own program";
+            EXPECT_EQ(pass.lightListProgram(type, LIGHTS_PER_PASS + 1), nullptr);
+        }
+        EXPECT_EQ(pass.lightListProgram(LightType::Undefined, 2), nullptr);
         EXPECT_EQ(pass.ambientProgram, &pass.program(LightPass::AmbientWithOcclusion));
         EXPECT_EQ(pass.directionalShadowedProgram, &pass.program(LightPass::DirectionalShadowMap));
         pass.setAmbientOcclusion(false);
