@@ -3,9 +3,11 @@
 # Shaders/Core/GBuffer/GBuffer_VS.cso. The name's suffix picks the stage: "_VS" vertex,
 # "_PS" pixel. A shader that does not compile fails the build.
 #
-# A light pass that shades several lights at once is compiled once per light count:
-# LightPass/<kind>/Lights_PS.glsl becomes Lights2_PS.cso ... Lights<LIGHTS_PER_PASS>_PS.cso, with
-# LIGHT_COUNT defined as the count, so that every light's constants are read at a fixed place.
+# The light-pass shaders that loop over several lights or probes are compiled once per count,
+# with the count defined, so that every light's or probe's constants are read at a fixed place:
+# LightPass/<kind>/Lights_PS.glsl becomes Lights2_PS.cso ... Lights<LIGHTS_PER_PASS>_PS.cso
+# (LIGHT_COUNT), LightPass/IndirectSpecular/IndirectSpecular_8_PS.glsl becomes
+# IndirectSpecular_0_PS.cso ... IndirectSpecular_<LOCAL_PROBE_SLOT_COUNT>_PS.cso (PROBE_COUNT).
 #
 # The input signatures of the standard input layouts (shaders/InputSignatures/) are compiled
 # into headers the engine embeds.
@@ -55,12 +57,28 @@ file(GLOB_RECURSE vantor_shader_sources CONFIGURE_DEPENDS
     ${VANTOR_SHADER_SOURCE_DIR}/*_VS.glsl ${VANTOR_SHADER_SOURCE_DIR}/*_PS.glsl)
 list(FILTER vantor_shader_sources EXCLUDE REGEX "/shaders/(Include|InputSignatures)/")
 
-file(STRINGS ${VANTOR_SHADER_INCLUDE_DIR}/binding_slots.h lights_per_pass_line
-    REGEX "^#define LIGHTS_PER_PASS [0-9]+$")
-string(REGEX REPLACE "^#define LIGHTS_PER_PASS " "" vantor_lights_per_pass "${lights_per_pass_line}")
-if(NOT vantor_lights_per_pass MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "binding_slots.h defines no LIGHTS_PER_PASS")
-endif()
+# vantor_binding_slot(<name> <variable>): the number binding_slots.h defines as <name>.
+function(vantor_binding_slot name variable)
+    file(STRINGS ${VANTOR_SHADER_INCLUDE_DIR}/binding_slots.h line REGEX "^#define ${name} [0-9]+$")
+    string(REGEX REPLACE "^#define ${name} " "" value "${line}")
+    if(NOT value MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "binding_slots.h defines no ${name}")
+    endif()
+    set(${variable} ${value} PARENT_SCOPE)
+endfunction()
+vantor_binding_slot(LIGHTS_PER_PASS vantor_lights_per_pass)
+vantor_binding_slot(LOCAL_PROBE_SLOT_COUNT vantor_local_probe_slots)
+
+# vantor_compile_counted_shader(<source> <output with # for the count> <define> <first> <last>):
+# a pixel shader compiled once per count, appended to vantor_shader_outputs.
+function(vantor_compile_counted_shader source output_template define first last)
+    foreach(count RANGE ${first} ${last})
+        string(REPLACE "#" "${count}" output ${output_template})
+        vantor_compile_shader(${source} ${output} frag DEFINE ${define}=${count})
+        list(APPEND vantor_shader_outputs ${output})
+    endforeach()
+    set(vantor_shader_outputs ${vantor_shader_outputs} PARENT_SCOPE)
+endfunction()
 
 set(vantor_shader_outputs "")
 foreach(source IN LISTS vantor_shader_sources)
@@ -68,11 +86,14 @@ foreach(source IN LISTS vantor_shader_sources)
     string(REGEX REPLACE "\\.glsl$" ".cso" relative_output ${relative})
     set(output ${VANTOR_SHADER_OUTPUT_DIR}/${relative_output})
     if(relative MATCHES "^LightPass/[^/]+/Lights_PS\\.glsl$")
-        foreach(count RANGE 2 ${vantor_lights_per_pass})
-            string(REGEX REPLACE "Lights_PS\\.cso$" "Lights${count}_PS.cso" counted ${output})
-            vantor_compile_shader(${source} ${counted} frag DEFINE LIGHT_COUNT=${count})
-            list(APPEND vantor_shader_outputs ${counted})
-        endforeach()
+        string(REGEX REPLACE "Lights_PS\\.cso$" "Lights#_PS.cso" template ${output})
+        vantor_compile_counted_shader(${source} ${template} LIGHT_COUNT 2 ${vantor_lights_per_pass})
+        continue()
+    endif()
+    if(relative STREQUAL "LightPass/IndirectSpecular/IndirectSpecular_8_PS.glsl")
+        string(REGEX REPLACE "_8_PS\\.cso$" "_#_PS.cso" template ${output})
+        vantor_compile_counted_shader(${source} ${template} PROBE_COUNT 0
+                                      ${vantor_local_probe_slots})
         continue()
     endif()
     if(source MATCHES "_VS\\.glsl$")

@@ -36,7 +36,6 @@ struct ProgramFiles {
 constexpr std::array<ProgramFiles, LightPass::ProgramCount> programFiles = {{
     {"Pos1Tex1_VS.cso", "LightPass/AmbientLight/AmbientLight_PS.cso"},
     {"Pos1Tex1_VS.cso", "LightPass/AmbientLight/SSAO_AmbientLight_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/IndirectSpecular/IndirectSpecular_8_PS.cso"},
     {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/Light_PS.cso"},
     {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/SM_Light_PS.cso"},
     {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/CSM_Light_PS.cso"},
@@ -141,14 +140,18 @@ void LightPass::buildPrograms() {
                 PassProgram(programs[Directional].vertexShader,
                             pixel ? pixel->shader.get() : nullptr, scissored, additive);
         }
-    // The probes' term is written over every pixel of its own target (zero on the sky), which
-    // is then added to the light: it needs neither blending nor a clear first.
-    programs[IndirectSpecular].blendState = nullptr;
+    for (size_t count = 0; count <= LOCAL_PROBE_SLOT_COUNT; ++count) {
+        PixelShaderEntry* pixel =
+            device->shaders.getPixelShader("Shaders/Core/LightPass/IndirectSpecular/"
+                                           "IndirectSpecular_" +
+                                           std::to_string(count) + "_PS.cso");
+        indirectSpecularPrograms[count] = PassProgram(
+            programs[Directional].vertexShader, pixel ? pixel->shader.get() : nullptr, cullBack);
+    }
 }
 
 void LightPass::chooseActivePrograms() {
     ambientProgram = &programs[ambientOcclusionEnabled ? AmbientWithOcclusion : Ambient];
-    indirectSpecularProgram = &programs[IndirectSpecular];
     directionalProgram = &programs[Directional];
     directionalShadowedProgram =
         &programs[cascadedShadowMapsEnabled ? DirectionalCascades : DirectionalShadowMap];
@@ -537,7 +540,7 @@ bool LightPass::addIndirectSpecular(DeviceContext& context, const RenderView& vi
         pass.read(LOCAL_PROBE_FIRST_SLOT, cubes);
         probeConstants.updateForPixelShader(context, PROBE_CONSTANTS_SLOT);
         context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, trilinearClamp);
-        context.applyProgram(*indirectSpecularProgram);
+        context.applyProgram(indirectSpecularPrograms[probeConstants.data.probeCount]);
         quad.bindAndDraw(context);
     }
     RenderPass add(context, {.name = "indirect specular",

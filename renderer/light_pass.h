@@ -50,7 +50,6 @@ public:
     enum Program : uint32_t {
         Ambient,
         AmbientWithOcclusion,
-        IndirectSpecular,
         Directional,
         DirectionalShadowMap,
         DirectionalCascades,
@@ -109,7 +108,6 @@ public:
 
     GraphicsDevice* device;
     const PassProgram* ambientProgram = nullptr;
-    const PassProgram* indirectSpecularProgram = nullptr;
     const PassProgram* directionalProgram = nullptr;
     const PassProgram* directionalShadowedProgram = nullptr;
     const PassProgram* pointProgram = nullptr;
@@ -132,6 +130,9 @@ public:
     // The programs that shade 2 ... LIGHTS_PER_PASS unshadowed lights in one pass, by light type
     // (directional, point, spot) and count - 2.
     std::array<std::array<PassProgram, LIGHTS_PER_PASS - 1>, 3> listPrograms;
+    // The probes' specular term with 0 ... LOCAL_PROBE_SLOT_COUNT local probes, by count; each is
+    // written over every pixel of its target, zero on the sky, so it needs no blending.
+    std::array<PassProgram, LOCAL_PROBE_SLOT_COUNT + 1> indirectSpecularPrograms;
     ShadowMapper shadowMapper;
     Cascades cascades;
     std::vector<EntityRecord*> visibleLights;

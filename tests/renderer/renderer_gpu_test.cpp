@@ -288,6 +288,10 @@ TEST_F(RendererTest, LightPassLoadsEveryProgramAndFollowsItsSwitches) {
             EXPECT_EQ(pass.lightListProgram(type, LIGHTS_PER_PASS + 1), nullptr);
         }
         EXPECT_EQ(pass.lightListProgram(LightType::Undefined, 2), nullptr);
+        for (size_t probes = 0; probes <= LOCAL_PROBE_SLOT_COUNT; ++probes) {
+            const PassProgram& program = pass.indirectSpecularPrograms[probes];
+            EXPECT_TRUE(program.vertexShader && program.pixelShader) << probes << " probes";
+        }
         EXPECT_EQ(pass.ambientProgram, &pass.program(LightPass::AmbientWithOcclusion));
         EXPECT_EQ(pass.directionalShadowedProgram, &pass.program(LightPass::DirectionalShadowMap));
         pass.setAmbientOcclusion(false);

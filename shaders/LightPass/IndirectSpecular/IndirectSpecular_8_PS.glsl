@@ -4,9 +4,10 @@
 #include "gbuffer_encoding.glsl"
 #include "view_constants.glsl"
 
-// The specular light the environment reflects: up to eight local probes, each looked up along
-// the reflection ray projected onto its influence box, blended by their weights; the nearest
-// global probe where no local probe applies. Rough surfaces read smaller mips (wider blur).
+// The specular light the environment reflects: PROBE_COUNT (0 to 8) local probes, each looked up
+// along the reflection ray projected onto its influence box, blended by their weights; the
+// nearest global probe where no local probe applies. Rough surfaces read smaller mips (wider
+// blur).
 
 struct ProbeRecord {
     vec4 boxCentreWeight;
@@ -35,13 +36,6 @@ layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_DEPTH)) uniform sampler2D gDepth;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = VARYING_VIEWRAY) in vec3 viewRay;
 layout(location = 0) out vec4 colour;
-
-// The loop over the probes runs alike for every pixel, so the index is the same for all of
-// them: the driver reads the one probe it names, where a switch over eight samplers would make
-// a software rasterizer sample all eight.
-vec3 sampleLocal(uint i, vec3 direction, float lod) {
-    return textureLod(localProbes[i], direction, lod).rgb;
-}
 
 // The world direction from the probe's capture point to where the reflection ray leaves the
 // probe's box, so that nearby walls appear where they are rather than at infinity. A ray that
@@ -77,10 +71,13 @@ void main() {
 
     vec3 environment = vec3(0.0);
     float covered = 0.0;
-    for (uint i = 0u; i < probeConstants.probeCount; ++i) {
+    // A fixed count unrolls the loop, so each probe's constants and cube are read at a fixed
+    // place: indexed by a loop counter, a software rasterizer would fetch them pixel by pixel.
+    for (int i = 0; i < PROBE_COUNT; ++i) {
         ProbeRecord probe = probeConstants.probes[i];
         float weight = probe.boxCentreWeight.w;
-        environment += weight * sampleLocal(i, boxProjectedDirection(probe, position, ray), lod);
+        vec3 direction = boxProjectedDirection(probe, position, ray);
+        environment += weight * textureLod(localProbes[i], direction, lod).rgb;
         covered += weight;
     }
     if (probeConstants.hasGlobalProbe != 0u && covered < 1.0)
