@@ -442,12 +442,14 @@ void LightPass::combine(DeviceContext& context) {
     quad.bindAndDraw(context);
 }
 
-void LightPass::addAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion) {
-    RenderPass pass(context, {.name = "ambient",
+void LightPass::combineWithAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion) {
+    RenderPass pass(context, {.name = "combine",
                               .targets = {lightAccumulationTarget().renderTargetView.get()},
                               .viewport = viewport});
     pass.read(AMBIENT_INPUT_SLOT, {ambientInputTarget().shaderResourceView.get(),
                                    ambientOcclusionEnabled ? occlusion : nullptr});
+    pass.read(DIFFUSE_LIGHT_SLOT, {diffuseLightTarget().shaderResourceView.get(),
+                                   specularLightTarget().shaderResourceView.get()});
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearWrap);
     context.applyProgram(*ambientProgram);
     quad.bindAndDraw(context);
@@ -460,11 +462,12 @@ void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearClamp);
     addLightTerms(context, view, gBuffer);
     scatterSubsurface(context, view, gBuffer);
-    combine(context);
-    if (view.viewKind == RenderView::cameraView && ambientLightEnabled) {
-        addAmbient(context, computeOcclusion(context, gBuffer));
-        addReflections(context, view, gBuffer, addIndirectSpecular(context, view, gBuffer));
+    if (view.viewKind != RenderView::cameraView || !ambientLightEnabled) {
+        combine(context);
+        return;
     }
+    combineWithAmbient(context, computeOcclusion(context, gBuffer));
+    addReflections(context, view, gBuffer, addIndirectSpecular(context, view, gBuffer));
 }
 
 // Probe faces get no screen-space effects.
@@ -532,17 +535,27 @@ bool LightPass::addIndirectSpecular(DeviceContext& context, const RenderView& vi
     std::array<ID3D11ShaderResourceView*, GLOBAL_PROBE_SLOT + 1> cubes;
     if (!prepareProbes(view, cubes))
         return false;
+    // The linear reflections read the probes' term on its own, from target3; otherwise it is
+    // added onto the light straight away.
+    const bool ownTarget = coneTracedReflections != nullptr;
+    PassProgram program = indirectSpecularPrograms[probeConstants.data.probeCount];
+    if (!ownTarget)
+        program.blendState = programs[Add].blendState;
     {
-        RenderPass pass(context, {.name = "indirect specular",
-                                  .targets = {ambientInputTarget().renderTargetView.get()},
-                                  .viewport = viewport});
+        RenderPass pass(context,
+                        {.name = "indirect specular",
+                         .targets = {ownTarget ? ambientInputTarget().renderTargetView.get()
+                                               : lightAccumulationTarget().renderTargetView.get()},
+                         .viewport = viewport});
         pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
         pass.read(LOCAL_PROBE_FIRST_SLOT, cubes);
         probeConstants.updateForPixelShader(context, PROBE_CONSTANTS_SLOT);
         context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, trilinearClamp);
-        context.applyProgram(indirectSpecularPrograms[probeConstants.data.probeCount]);
+        context.applyProgram(program);
         quad.bindAndDraw(context);
     }
+    if (!ownTarget)
+        return true;
     RenderPass add(context, {.name = "indirect specular",
                              .targets = {lightAccumulationTarget().renderTargetView.get()},
                              .viewport = viewport});

@@ -39,9 +39,9 @@ constexpr ReflectionMode reflectionModeFor(uint32_t setting) {
 // Lights the G-buffer: every visible light adds its diffuse and specular terms into target1
 // and target2 with a full-screen pass kept to the pixels the light can reach (its scissor
 // rectangle); unshadowed lights of one type that reach most of the view share one pass that
-// loops over them. The combine pass adds both into target0, the view's
-// light-accumulation target, the ambient pass adds the ambient term read from target3, and
-// the environment probes' reflections are added through target3 after it.
+// loops over them. The combine pass adds both into target0, the view's light-accumulation
+// target, together with the ambient term read from target3 when the view gets ambient light
+// (its ambient program), and the environment probes' reflections are added after it.
 // A shadowed light first renders its shadow map (the cascades for a directional light when
 // they are on) and its pass reads the map. Subsurface scattering blurs the diffuse term of
 // marked materials before the combine; ambient occlusion darkens the ambient term.
@@ -186,15 +186,17 @@ private:
                                                 const RenderView& view);
     ID3D11ShaderResourceView*
     preparePointShadow(DeviceContext& context, const LightComponent& light, const RenderView& view);
+    // Adds the light terms into target0: alone, or, through the ambient program, together with
+    // the ambient term in one pass.
     void combine(DeviceContext& context);
-    void addAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion);
+    void combineWithAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion);
     void scatterSubsurface(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer);
     // The blurred occlusion for the ambient pass, or the white stand-in when it cannot be
     // computed.
     ID3D11ShaderResourceView* computeOcclusion(DeviceContext& context, const GBuffer& gBuffer);
-    // The environment probes' reflections into target0, through target3, which is cleared
-    // first (it still holds the ambient input). A view without probes adds nothing.
-    // Returns whether it added a term (and target3 holds it).
+    // The environment probes' reflections into target0: through target3 (overwriting the
+    // ambient input) when the linear reflections will read the term there, else blended
+    // straight in. A view without probes adds nothing. Returns whether it added a term.
     bool addIndirectSpecular(DeviceContext& context, const RenderView& view,
                              const GBuffer& gBuffer);
     // The screen-space reflections of the mode into target0, last of the indirect light. The

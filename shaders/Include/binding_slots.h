@@ -51,12 +51,13 @@
 #define GBUFFER_SLOT_DEPTH (GBUFFER_FIRST_SLOT + 4)
 #define GBUFFER_SLOT_COUNT 5
 
-// Light-pass texture slots: the combine pass reads the two light terms, the ambient pass the
-// ambient input and the occlusion result.
-#define DIFFUSE_LIGHT_SLOT 0
-#define SPECULAR_LIGHT_SLOT (DIFFUSE_LIGHT_SLOT + 1)
+// Light-pass texture slots: the combine pass reads the two light terms; the ambient pass reads
+// the ambient input and the occlusion result, and the light terms as well, since it adds them
+// in place of the combine pass.
 #define AMBIENT_INPUT_SLOT 0
 #define OCCLUSION_SLOT (AMBIENT_INPUT_SLOT + 1)
+#define DIFFUSE_LIGHT_SLOT 2
+#define SPECULAR_LIGHT_SLOT (DIFFUSE_LIGHT_SLOT + 1)
 
 // Indirect specular: the probe constants, the cubes of the blended local probes from the first
 // slot on (eight at most), then the nearest global probe's cube.
