@@ -102,6 +102,8 @@ PlanetSky::PlanetSky(GraphicsDevice& device, const FullScreenQuad& quad, uint32_
     programs.add = fullScreenProgram(device, PassthroughVertexShader::position,
                                      "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
     programs.add.blendState = device.blendStates.get(RenderStatePresets::AdditiveBlend);
+    programs.atmosphereAdded = programs.atmosphere;
+    programs.atmosphereAdded.blendState = programs.add.blendState;
     programs.createSun =
         fullScreenProgram(device, PassthroughVertexShader::textured,
                           "Shaders/Core/Sky/AtmosphericScattering/CreateSun_PS.cso");
@@ -129,7 +131,6 @@ PlanetSky::PlanetSky(GraphicsDevice& device, const FullScreenQuad& quad, uint32_
 
     drawSunTexture();
     resize(width, height);
-    probeAtmosphereTarget = RenderTexture(device, probeSize, probeSize, imageFormat);
     probeSunTarget = RenderTexture(device, probeSize, probeSize, imageFormat);
     atmosphere.updateSkyBlock(skyBlock());
     queueKey.high = (uint64_t{programs.atmosphere.id} << 41) | (uint64_t{1} << 62);
@@ -220,9 +221,14 @@ void PlanetSky::renderBackground(DeviceContext& context, EntityRecord&, const Re
                                             sunWorldMatrix(view.camera->position, -sunDirection()));
     if (!probeFace)
         drawSun(context, view, sunMatrix);
-    drawAtmosphere(context, view, probeFace);
-    if (!probeFace && lightStreaksEnabled)
+    const bool streaks = !probeFace && lightStreaksEnabled;
+    drawAtmosphere(context, view, probeFace, streaks && sunInFront(view));
+    if (streaks)
         drawStreaks(context, view, sunMatrix);
+}
+
+bool PlanetSky::sunInFront(const RenderView& view) const {
+    return dot(-sunDirection(), view.camera->look) > 0.0f;
 }
 
 // The sun's billboard into sunTarget, where the scene does not hide it.
@@ -245,15 +251,18 @@ void PlanetSky::drawSun(DeviceContext& context, const RenderView& view,
     quad.bindAndDraw(context);
 }
 
-// The atmosphere into its own image, which is then added onto the view's target.
-void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, bool probeFace) {
-    const RenderTexture& target = probeFace ? probeAtmosphereTarget : atmosphereTarget;
+// The atmosphere added onto the view's target: straight away, or through atmosphereTarget when
+// `keepImage` asks for the image (camera views only).
+void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, bool probeFace,
+                               bool keepImage) {
+    const RenderTexture& target = atmosphereTarget;
     const D3D11_VIEWPORT viewport =
         probeFace ? targetViewport(probeSize, probeSize) : targetViewport(width, height);
     {
-        RenderPass pass(
-            context,
-            {.name = passName, .targets = {target.renderTargetView.get()}, .viewport = viewport});
+        RenderPass pass(context, {.name = passName,
+                                  .targets = {keepImage ? target.renderTargetView.get()
+                                                        : view.target->renderTargetView.get()},
+                                  .viewport = viewport});
         const GBuffer& gBuffer = *view.gBuffer;
         pass.read(SKY_TRANSMITTANCE_SLOT,
                   {atmosphere.transmittanceView(), atmosphere.irradianceView(),
@@ -261,12 +270,14 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
                    probeFace ? shaderView(probeSunTarget) : shaderView(sunTarget),
                    shaderView(gBuffer.target1), shaderView(gBuffer.target0),
                    gBuffer.depth.shaderResourceView.get()});
-        context.applyProgram(programs.atmosphere);
+        context.applyProgram(keepImage ? programs.atmosphere : programs.atmosphereAdded);
         context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, clampSampler);
         atmosphere.updateSkyBlock(skyBlock());
         atmosphere.constants.updateForPixelShader(context, ATMOSPHERE_CONSTANTS_SLOT);
         quad.bindAndDraw(context);
     }
+    if (!keepImage)
+        return;
     drawFullScreen(
         context, quad,
         {.name = passName, .targets = {view.target->renderTargetView.get()}, .viewport = viewport},
@@ -278,7 +289,7 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
 void PlanetSky::drawStreaks(DeviceContext& context, const RenderView& view,
                             const Matrix4x4& sunMatrix) {
     sunScreenPosition = projectToScreen(sunMatrix);
-    if (!(dot(-sunDirection(), view.camera->look) > 0.0f))
+    if (!sunInFront(view))
         return;
     const float offCentre =
         std::hypot(2.0f * sunScreenPosition.x - 1.0f, 2.0f * sunScreenPosition.y - 1.0f);

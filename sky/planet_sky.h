@@ -95,12 +95,17 @@ public:
 
 private:
     struct Programs {
-        PassProgram atmosphere, add, createSun, sunPass, skyMask;
+        // atmosphereAdded: the atmosphere blended straight onto the view's target.
+        PassProgram atmosphere, atmosphereAdded, add, createSun, sunPass, skyMask;
     };
 
     void drawSunTexture();
     void drawSun(DeviceContext& context, const RenderView& view, const Matrix4x4& sunMatrix);
-    void drawAtmosphere(DeviceContext& context, const RenderView& view, bool probeFace);
+    // With `keepImage` (camera views), through atmosphereTarget, for the light streaks to read
+    // the sky from it.
+    void drawAtmosphere(DeviceContext& context, const RenderView& view, bool probeFace,
+                        bool keepImage);
+    bool sunInFront(const RenderView& view) const;
     void drawStreaks(DeviceContext& context, const RenderView& view, const Matrix4x4& sunMatrix);
 
     GraphicsDevice& device;
@@ -111,7 +116,6 @@ private:
     RenderTexture atmosphereTarget;
     RenderTexture sunTexture;
     RenderTexture sunTarget;
-    RenderTexture probeAtmosphereTarget;
     RenderTexture probeSunTarget;
     ConstantBuffer<SkyConstants> skyConstants;
     Programs programs;
