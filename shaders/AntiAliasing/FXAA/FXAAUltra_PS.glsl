@@ -90,38 +90,40 @@ void main() {
     const float lumaMax = max(max(max(n, s), max(w, e)), m);
     const float lumaMin = min(min(min(n, s), min(w, e)), m);
     const float range = lumaMax - lumaMin;
-    if (!(range >= max(qualityEdgeThresholdMin, lumaMax * qualityEdgeThreshold))) {
-        colour = vec4(texelFetch(image, pixel, 0).rgb, 1.0);
-        return;
+    // A pixel off any edge is read through the same final lookup, unmoved: a software rasterizer
+    // runs both sides of a branch, so a read of its own there would be paid by every pixel.
+    float blend = 0.0;
+    vec2 acrossStep = vec2(0.0);
+    if (range >= max(qualityEdgeThresholdMin, lumaMax * qualityEdgeThreshold)) {
+        const float nw = lumaAt(pixel + ivec2(-1, -1));
+        const float ne = lumaAt(pixel + ivec2(1, -1));
+        const float sw = lumaAt(pixel + ivec2(-1, 1));
+        const float se = lumaAt(pixel + ivec2(1, 1));
+
+        // A horizontal edge changes the luma from row to row, a vertical one from column to
+        // column.
+        const float acrossRows =
+            2.0 * abs(n + s - 2.0 * m) + abs(ne + se - 2.0 * e) + abs(nw + sw - 2.0 * w);
+        const float acrossColumns =
+            2.0 * abs(w + e - 2.0 * m) + abs(nw + ne - 2.0 * n) + abs(sw + se - 2.0 * s);
+        const bool horizontal = acrossRows >= acrossColumns;
+
+        // The neighbour across the edge is on the side with the larger step.
+        const float before = horizontal ? n : w;
+        const float after = horizontal ? s : e;
+        const bool towardsBefore = abs(before - m) >= abs(after - m);
+        const float across = towardsBefore ? before : after;
+        const float gradient = abs(across - m);
+        acrossStep = horizontal ? vec2(0.0, texelSize.y) : vec2(texelSize.x, 0.0);
+        if (towardsBefore)
+            acrossStep = -acrossStep;
+        const vec2 alongStep = horizontal ? vec2(texelSize.x, 0.0) : vec2(0.0, texelSize.y);
+
+        const float edgeLuma = 0.5 * (m + across);
+        const float alongEdge = edgeBlend(texCoord + 0.5 * acrossStep, alongStep, horizontal, m,
+                                          edgeLuma, 0.25 * gradient);
+        const float subpixel = subpixelBlend(m, range, n + s + w + e, nw + ne + sw + se);
+        blend = max(alongEdge, subpixel);
     }
-
-    const float nw = lumaAt(pixel + ivec2(-1, -1));
-    const float ne = lumaAt(pixel + ivec2(1, -1));
-    const float sw = lumaAt(pixel + ivec2(-1, 1));
-    const float se = lumaAt(pixel + ivec2(1, 1));
-
-    // A horizontal edge changes the luma from row to row, a vertical one from column to column.
-    const float acrossRows =
-        2.0 * abs(n + s - 2.0 * m) + abs(ne + se - 2.0 * e) + abs(nw + sw - 2.0 * w);
-    const float acrossColumns =
-        2.0 * abs(w + e - 2.0 * m) + abs(nw + ne - 2.0 * n) + abs(sw + se - 2.0 * s);
-    const bool horizontal = acrossRows >= acrossColumns;
-
-    // The neighbour across the edge is on the side with the larger step.
-    const float before = horizontal ? n : w;
-    const float after = horizontal ? s : e;
-    const bool towardsBefore = abs(before - m) >= abs(after - m);
-    const float across = towardsBefore ? before : after;
-    const float gradient = abs(across - m);
-    vec2 acrossStep = horizontal ? vec2(0.0, texelSize.y) : vec2(texelSize.x, 0.0);
-    if (towardsBefore)
-        acrossStep = -acrossStep;
-    const vec2 alongStep = horizontal ? vec2(texelSize.x, 0.0) : vec2(0.0, texelSize.y);
-
-    const float edgeLuma = 0.5 * (m + across);
-    const float alongEdge = edgeBlend(texCoord + 0.5 * acrossStep, alongStep, horizontal, m,
-                                      edgeLuma, 0.25 * gradient);
-    const float subpixel = subpixelBlend(m, range, n + s + w + e, nw + ne + sw + se);
-    const float blend = max(alongEdge, subpixel);
     colour = vec4(textureLod(image, inside(texCoord + blend * acrossStep), 0.0).rgb, 1.0);
 }
