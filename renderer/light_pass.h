@@ -130,8 +130,9 @@ public:
     // The programs that shade 2 ... LIGHTS_PER_PASS unshadowed lights in one pass, by light type
     // (directional, point, spot) and count - 2.
     std::array<std::array<PassProgram, LIGHTS_PER_PASS - 1>, 3> listPrograms;
-    // The probes' specular term with 0 ... LOCAL_PROBE_SLOT_COUNT local probes, by count; each is
-    // written over every pixel of its target, zero on the sky, so it needs no blending.
+    // The probes' specular term with 0 ... LOCAL_PROBE_SLOT_COUNT local probes, by count. Each
+    // writes every pixel, zero on the sky, so into a target of its own it needs neither blending
+    // nor a clear; onto the light it is drawn with additive blending.
     std::array<PassProgram, LOCAL_PROBE_SLOT_COUNT + 1> indirectSpecularPrograms;
     ShadowMapper shadowMapper;
     Cascades cascades;
