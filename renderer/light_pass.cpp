@@ -2,6 +2,7 @@
 
 #include "assets/full_screen_quad.h"
 #include "cameras/base_camera.h"
+#include "effects/full_screen_pass.h"
 #include "effects/hi_z_cone_traced_ssr.h"
 #include "effects/separable_sss.h"
 #include "effects/ssao.h"
@@ -34,17 +35,17 @@ struct ProgramFiles {
 
 // Indexed by LightPass::Program.
 constexpr std::array<ProgramFiles, LightPass::ProgramCount> programFiles = {{
-    {"Pos1Tex1_VS.cso", "LightPass/AmbientLight/AmbientLight_PS.cso"},
-    {"Pos1Tex1_VS.cso", "LightPass/AmbientLight/SSAO_AmbientLight_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/Light_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/SM_Light_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/DirectionalLight/CSM_Light_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/PointLight/Light_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/PointLight/SM_Light_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/SpotLight/Light_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "LightPass/SpotLight/SM_Light_PS.cso"},
-    {"Pos1_VS.cso", "LightPass/CombineLightTerms_PS.cso"},
-    {"Pos1ViewRay1Tex1_VS.cso", "Passthrough/Pixel/PosHLoadTex_PS.cso"},
+    {PassthroughVertexShader::textured, "LightPass/AmbientLight/AmbientLight_PS.cso"},
+    {PassthroughVertexShader::textured, "LightPass/AmbientLight/SSAO_AmbientLight_PS.cso"},
+    {PassthroughVertexShader::viewRay, "LightPass/DirectionalLight/Light_PS.cso"},
+    {PassthroughVertexShader::viewRay, "LightPass/DirectionalLight/SM_Light_PS.cso"},
+    {PassthroughVertexShader::viewRay, "LightPass/DirectionalLight/CSM_Light_PS.cso"},
+    {PassthroughVertexShader::viewRay, "LightPass/PointLight/Light_PS.cso"},
+    {PassthroughVertexShader::viewRay, "LightPass/PointLight/SM_Light_PS.cso"},
+    {PassthroughVertexShader::viewRay, "LightPass/SpotLight/Light_PS.cso"},
+    {PassthroughVertexShader::viewRay, "LightPass/SpotLight/SM_Light_PS.cso"},
+    {PassthroughVertexShader::position, "LightPass/CombineLightTerms_PS.cso"},
+    {PassthroughVertexShader::viewRay, "Passthrough/Pixel/PosHLoadTex_PS.cso"},
 }};
 
 // The folders of the programs that shade several lights of a type, indexed like
@@ -122,32 +123,28 @@ void LightPass::buildPrograms() {
     ID3D11BlendState* additive = device->blendStates.get(Presets::AdditiveBlend);
     ID3D11RasterizerState* cullBack = device->rasterizerStates.get(Presets::CullBack);
     ID3D11RasterizerState* scissored = device->rasterizerStates.get(Presets::CullBackScissor);
-    for (uint32_t i = 0; i < ProgramCount; ++i) {
-        VertexShaderEntry* vertex = device->shaders.getVertexShader(
-            std::string("Shaders/Core/Passthrough/Vertex/") + programFiles[i].vertex);
-        PixelShaderEntry* pixel =
-            device->shaders.getPixelShader(std::string("Shaders/Core/") + programFiles[i].pixel);
-        programs[i] = PassProgram(vertex ? vertex->shader.get() : nullptr,
-                                  pixel ? pixel->shader.get() : nullptr,
-                                  drawsLights(Program(i)) ? scissored : cullBack, additive);
-    }
+    // A missing shader stays null, and the program cannot draw.
+    const auto program = [this](const std::string& vertexPath, const std::string& pixelPath,
+                                ID3D11RasterizerState* rasterizer, ID3D11BlendState* blend) {
+        VertexShaderEntry* vertex = device->shaders.getVertexShader(vertexPath);
+        PixelShaderEntry* pixel = device->shaders.getPixelShader("Shaders/Core/" + pixelPath);
+        return PassProgram(vertex ? vertex->shader.get() : nullptr,
+                           pixel ? pixel->shader.get() : nullptr, rasterizer, blend);
+    };
+    for (uint32_t i = 0; i < ProgramCount; ++i)
+        programs[i] = program(programFiles[i].vertex, programFiles[i].pixel,
+                              drawsLights(Program(i)) ? scissored : cullBack, additive);
     for (size_t kind = 0; kind < lightListFolders.size(); ++kind)
-        for (size_t count = 2; count <= LIGHTS_PER_PASS; ++count) {
-            const std::string path = std::string("Shaders/Core/") + lightListFolders[kind] +
-                                     "Lights" + std::to_string(count) + "_PS.cso";
-            PixelShaderEntry* pixel = device->shaders.getPixelShader(path);
+        for (size_t count = 2; count <= LIGHTS_PER_PASS; ++count)
             listPrograms[kind][count - 2] =
-                PassProgram(programs[Directional].vertexShader,
-                            pixel ? pixel->shader.get() : nullptr, scissored, additive);
-        }
-    for (size_t count = 0; count <= LOCAL_PROBE_SLOT_COUNT; ++count) {
-        PixelShaderEntry* pixel =
-            device->shaders.getPixelShader("Shaders/Core/LightPass/IndirectSpecular/"
-                                           "IndirectSpecular_" +
-                                           std::to_string(count) + "_PS.cso");
-        indirectSpecularPrograms[count] = PassProgram(
-            programs[Directional].vertexShader, pixel ? pixel->shader.get() : nullptr, cullBack);
-    }
+                program(PassthroughVertexShader::viewRay,
+                        lightListFolders[kind] + ("Lights" + std::to_string(count)) + "_PS.cso",
+                        scissored, additive);
+    for (size_t count = 0; count <= LOCAL_PROBE_SLOT_COUNT; ++count)
+        indirectSpecularPrograms[count] = program(PassthroughVertexShader::viewRay,
+                                                  "LightPass/IndirectSpecular/IndirectSpecular_" +
+                                                      std::to_string(count) + "_PS.cso",
+                                                  cullBack, nullptr);
 }
 
 void LightPass::chooseActivePrograms() {
@@ -540,7 +537,7 @@ bool LightPass::addIndirectSpecular(DeviceContext& context, const RenderView& vi
     const bool ownTarget = coneTracedReflections != nullptr;
     PassProgram program = indirectSpecularPrograms[probeConstants.data.probeCount];
     if (!ownTarget)
-        program.blendState = programs[Add].blendState;
+        program.blendState = device->blendStates.get(Presets::AdditiveBlend);
     {
         RenderPass pass(context,
                         {.name = "indirect specular",

@@ -255,12 +255,11 @@ void PlanetSky::drawSun(DeviceContext& context, const RenderView& view,
 // `keepImage` asks for the image (camera views only).
 void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, bool probeFace,
                                bool keepImage) {
-    const RenderTexture& target = atmosphereTarget;
     const D3D11_VIEWPORT viewport =
         probeFace ? targetViewport(probeSize, probeSize) : targetViewport(width, height);
     {
         RenderPass pass(context, {.name = passName,
-                                  .targets = {keepImage ? target.renderTargetView.get()
+                                  .targets = {keepImage ? atmosphereTarget.renderTargetView.get()
                                                         : view.target->renderTargetView.get()},
                                   .viewport = viewport});
         const GBuffer& gBuffer = *view.gBuffer;
@@ -281,7 +280,7 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
     drawFullScreen(
         context, quad,
         {.name = passName, .targets = {view.target->renderTargetView.get()}, .viewport = viewport},
-        {shaderView(target)}, programs.add);
+        {shaderView(atmosphereTarget)}, programs.add);
 }
 
 // Light streaks from the sun over the sky, when the sun is in front of the camera; they fade as
