@@ -5,7 +5,8 @@
 #
 # The light-pass shaders that loop over several lights or probes are compiled once per count,
 # with the count defined, so that every light's or probe's constants are read at a fixed place:
-# LightPass/<kind>/Lights_PS.glsl becomes Lights2_PS.cso ... Lights<LIGHTS_PER_PASS>_PS.cso
+# LightPass/Lights_PS.glsl and LightPass/SpotLight/Lights_PS.glsl become Lights2_PS.cso ...
+# Lights<LIGHTS_PER_PASS>_PS.cso in their folders
 # (LIGHT_COUNT), LightPass/IndirectSpecular/IndirectSpecular_8_PS.glsl becomes
 # IndirectSpecular_0_PS.cso ... IndirectSpecular_<LOCAL_PROBE_SLOT_COUNT>_PS.cso (PROBE_COUNT).
 #
@@ -85,7 +86,7 @@ foreach(source IN LISTS vantor_shader_sources)
     file(RELATIVE_PATH relative ${VANTOR_SHADER_SOURCE_DIR} ${source})
     string(REGEX REPLACE "\\.glsl$" ".cso" relative_output ${relative})
     set(output ${VANTOR_SHADER_OUTPUT_DIR}/${relative_output})
-    if(relative MATCHES "^LightPass/[^/]+/Lights_PS\\.glsl$")
+    if(relative MATCHES "^LightPass/(SpotLight/)?Lights_PS\\.glsl$")
         string(REGEX REPLACE "Lights_PS\\.cso$" "Lights#_PS.cso" template ${output})
         vantor_compile_counted_shader(${source} ${template} LIGHT_COUNT 2 ${vantor_lights_per_pass})
         continue()

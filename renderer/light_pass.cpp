@@ -48,18 +48,13 @@ constexpr std::array<ProgramFiles, LightPass::ProgramCount> programFiles = {{
     {PassthroughVertexShader::viewRay, "Passthrough/Pixel/PosHLoadTex_PS.cso"},
 }};
 
-// The folders of the programs that shade several lights of a type, indexed like
-// LightPass::listPrograms.
-constexpr std::array<const char*, 3> lightListFolders = {
-    "LightPass/DirectionalLight/", "LightPass/PointLight/", "LightPass/SpotLight/"};
-
 // The programs that draw lights, kept to each light's scissor rectangle.
 constexpr bool drawsLights(LightPass::Program program) {
     return program >= LightPass::Directional && program <= LightPass::SpotShadowMap;
 }
 
 // A light that reaches at least this share of the view's pixels is shaded together with the
-// others of its type that do; a smaller one gets a pass kept to its own rectangle.
+// other unshadowed lights that do; a smaller one gets a draw kept to its own rectangle.
 constexpr int64_t sharedPassShareOfView = 2;
 
 // The cascades of the sun: where each ends, as a share of the camera's far distance, and the
@@ -88,6 +83,19 @@ std::string_view lightKindName(int32_t lightType) {
     default:
         return "lights";
     }
+}
+
+bool isSpot(const LightPass::DrawnLight& drawn) {
+    return drawn.light->lightType == LightType::Spot;
+}
+
+// The name of the unshadowed lights' pass: their kind's, or "lights" when kinds mix.
+std::string_view unshadowedPassName(std::span<const LightPass::DrawnLight> lights) {
+    const int32_t kind = lights.front().light->lightType;
+    const bool oneKind = std::ranges::all_of(lights, [kind](const LightPass::DrawnLight& drawn) {
+        return drawn.light->lightType == kind;
+    });
+    return oneKind ? lightKindName(kind) : "lights";
 }
 
 } // namespace
@@ -134,12 +142,13 @@ void LightPass::buildPrograms() {
     for (uint32_t i = 0; i < ProgramCount; ++i)
         programs[i] = program(programFiles[i].vertex, programFiles[i].pixel,
                               drawsLights(Program(i)) ? scissored : cullBack, additive);
-    for (size_t kind = 0; kind < lightListFolders.size(); ++kind)
-        for (size_t count = 2; count <= LIGHTS_PER_PASS; ++count)
-            listPrograms[kind][count - 2] =
-                program(PassthroughVertexShader::viewRay,
-                        lightListFolders[kind] + ("Lights" + std::to_string(count)) + "_PS.cso",
-                        scissored, additive);
+    for (size_t count = 2; count <= LIGHTS_PER_PASS; ++count) {
+        const std::string file = "Lights" + std::to_string(count) + "_PS.cso";
+        listPrograms[0][count - 2] =
+            program(PassthroughVertexShader::viewRay, "LightPass/" + file, scissored, additive);
+        listPrograms[1][count - 2] = program(PassthroughVertexShader::viewRay,
+                                             "LightPass/SpotLight/" + file, scissored, additive);
+    }
     for (size_t count = 0; count <= LOCAL_PROBE_SLOT_COUNT; ++count)
         indirectSpecularPrograms[count] = program(PassthroughVertexShader::viewRay,
                                                   "LightPass/IndirectSpecular/IndirectSpecular_" +
@@ -240,19 +249,8 @@ const PassProgram* LightPass::lightProgram(int32_t lightType, int32_t shadowMode
     }
 }
 
-const PassProgram* LightPass::lightListProgram(int32_t lightType, size_t count) const {
-    if (count < 2 || count > LIGHTS_PER_PASS)
-        return nullptr;
-    switch (lightType) {
-    case LightType::Directional:
-        return &listPrograms[0][count - 2];
-    case LightType::Point:
-        return &listPrograms[1][count - 2];
-    case LightType::Spot:
-        return &listPrograms[2][count - 2];
-    default:
-        return nullptr;
-    }
+const PassProgram* LightPass::lightListProgram(bool spots, size_t count) const {
+    return count >= 2 && count <= LIGHTS_PER_PASS ? &listPrograms[spots][count - 2] : nullptr;
 }
 
 void LightPass::drawLight(DeviceContext& context, RenderPass& pass, const DrawnLight& light,
@@ -269,11 +267,11 @@ void LightPass::drawLightList(DeviceContext& context, RenderPass& pass,
     LightListConstants& constants = lightListConstants.data;
     D3D11_RECT pixels{};
     for (size_t i = 0; i < lights.size(); ++i) {
-        constants.lights[i] = viewSpaceLight(*lights[i].light, view);
+        constants.lights[i] = listedLight(viewSpaceLight(*lights[i].light, view));
         pixels = unite(pixels, lights[i].pixels);
     }
     lightListConstants.updateForPixelShader(context, LIGHT_CONSTANTS_SLOT);
-    context.applyProgram(*lightListProgram(lights.front().light->lightType, lights.size()));
+    context.applyProgram(*lightListProgram(std::ranges::any_of(lights, isSpot), lights.size()));
     pass.setScissor(pixels);
     quad.bindAndDraw(context);
 }
@@ -357,28 +355,34 @@ void LightPass::drawShadowedLight(DeviceContext& context, const DrawnLight& draw
 
 void LightPass::drawUnshadowedLights(DeviceContext& context, std::span<const DrawnLight> lights,
                                      const Matrix4x4& view, const GBuffer& gBuffer, bool clear) {
-    RenderPass pass(context, lightTermsPass(lightKindName(lights.front().light->lightType), clear));
+    RenderPass pass(context, lightTermsPass(unshadowedPassName(lights), clear));
     pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
     const int64_t wide = area(viewportRect(viewport)) / sharedPassShareOfView;
-    std::array<DrawnLight, LIGHTS_PER_PASS> shared{};
-    size_t sharedCount = 0;
-    const auto drawShared = [&] {
-        if (sharedCount == 1)
-            drawLight(context, pass, shared[0], view);
-        else if (sharedCount > 1)
-            drawLightList(context, pass, std::span(shared.data(), sharedCount), view);
-        sharedCount = 0;
-    };
+    sharedLights.clear();
     for (const DrawnLight& light : lights) {
-        if (area(light.pixels) < wide) {
+        if (area(light.pixels) < wide)
             drawLight(context, pass, light, view);
-            continue;
-        }
-        shared[sharedCount++] = light;
-        if (sharedCount == shared.size())
-            drawShared();
+        else
+            sharedLights.push_back(light);
     }
-    drawShared();
+    // Spot lights first. Every light of a list pays for every step of its shading, the cone
+    // included, so two or more spot lights share draws of their own; a lone one joins the
+    // others' first draw, which costs less than a draw of its own.
+    const auto others = std::stable_partition(sharedLights.begin(), sharedLights.end(), isSpot);
+    const size_t spotCount = size_t(others - sharedLights.begin());
+    const size_t spotsApart = spotCount >= 2 ? spotCount : 0;
+    const auto drawInLists = [&](std::span<const DrawnLight> shared) {
+        for (size_t first = 0; first < shared.size(); first += LIGHTS_PER_PASS) {
+            const std::span<const DrawnLight> list =
+                shared.subspan(first, std::min(size_t{LIGHTS_PER_PASS}, shared.size() - first));
+            if (list.size() == 1)
+                drawLight(context, pass, list.front(), view);
+            else
+                drawLightList(context, pass, list, view);
+        }
+    };
+    drawInLists(std::span(sharedLights).first(spotsApart));
+    drawInLists(std::span(sharedLights).subspan(spotsApart));
 }
 
 void LightPass::chooseDrawnLights(const RenderView& view) {
@@ -397,10 +401,12 @@ void LightPass::chooseDrawnLights(const RenderView& view) {
     }
 }
 
-// The lights in scene order, each adding into the two light terms. Unshadowed lights of one
-// kind in a row share a pass named after the kind; a shadowed light renders its map and has a
-// pass of its own under the same name. The first pass clears the terms, and a view without
-// lights clears them in a pass of their own, for the combine pass to add nothing.
+// The lights, each adding into the two light terms. A shadowed light renders its map and has a
+// pass of its own, named after its kind. The unshadowed lights then share one pass, however their
+// kinds mix: a full-screen pass costs a software rasterizer about as much for one light as the
+// G-buffer reads and the blend of each pixel, so the fewer the better. The first pass clears the
+// terms, and a view without lights clears them in a pass of their own, for the combine pass to
+// add nothing.
 void LightPass::addLightTerms(DeviceContext& context, const RenderView& view,
                               const GBuffer& gBuffer) {
     chooseDrawnLights(view);
@@ -408,25 +414,18 @@ void LightPass::addLightTerms(DeviceContext& context, const RenderView& view,
         RenderPass clearOnly(context, lightTermsPass("light terms", true));
         return;
     }
-    const auto shadowed = [this](const DrawnLight& drawn) {
-        return drawsShadow(drawn.light->lightType, drawn.light->shadowMode);
-    };
-    for (size_t first = 0; first < drawnLights.size();) {
-        const DrawnLight& light = drawnLights[first];
-        if (shadowed(light)) {
-            drawShadowedLight(context, light, view, gBuffer, first == 0);
-            ++first;
-            continue;
-        }
-        size_t end = first + 1;
-        while (end < drawnLights.size() &&
-               drawnLights[end].light->lightType == light.light->lightType &&
-               !shadowed(drawnLights[end]))
-            ++end;
-        drawUnshadowedLights(context, std::span(drawnLights).subspan(first, end - first),
-                             view.camera->view, gBuffer, first == 0);
-        first = end;
+    const auto unshadowed = std::stable_partition(
+        drawnLights.begin(), drawnLights.end(), [this](const DrawnLight& drawn) {
+            return drawsShadow(drawn.light->lightType, drawn.light->shadowMode);
+        });
+    bool clear = true;
+    for (auto light = drawnLights.begin(); light != unshadowed; ++light) {
+        drawShadowedLight(context, *light, view, gBuffer, clear);
+        clear = false;
     }
+    if (unshadowed != drawnLights.end())
+        drawUnshadowedLights(context, std::span(unshadowed, drawnLights.end()), view.camera->view,
+                             gBuffer, clear);
 }
 
 void LightPass::combine(DeviceContext& context) {

@@ -99,9 +99,9 @@ public:
     // not drawn. A shadowed light whose shadow textures could not be created is drawn without
     // its shadow.
     const PassProgram* lightProgram(int32_t lightType, int32_t shadowMode) const;
-    // The program that shades `count` (2 ... LIGHTS_PER_PASS) unshadowed lights of the type in
-    // one pass; null for a type that is not drawn or a count outside that range.
-    const PassProgram* lightListProgram(int32_t lightType, size_t count) const;
+    // The program that shades `count` (2 ... LIGHTS_PER_PASS) unshadowed lights of any kinds in
+    // one draw, with spot lights among them or without; null for a count outside that range.
+    const PassProgram* lightListProgram(bool spots, size_t count) const;
     // The light is drawn with a shadow map: shadow mode 1, point-light shadows on for a point
     // light, and the map it needs exists.
     bool drawsShadow(int32_t lightType, int32_t shadowMode) const;
@@ -127,9 +127,9 @@ public:
     ConstantBuffer<PointShadowConstants> pointShadowConstants;
     ConstantBuffer<ProbeConstants> probeConstants;
     std::array<PassProgram, ProgramCount> programs;
-    // The programs that shade 2 ... LIGHTS_PER_PASS unshadowed lights in one pass, by light type
-    // (directional, point, spot) and count - 2.
-    std::array<std::array<PassProgram, LIGHTS_PER_PASS - 1>, 3> listPrograms;
+    // The programs that shade 2 ... LIGHTS_PER_PASS unshadowed lights in one draw: without spot
+    // lights [0], with [1], by count - 2.
+    std::array<std::array<PassProgram, LIGHTS_PER_PASS - 1>, 2> listPrograms;
     // The probes' specular term with 0 ... LOCAL_PROBE_SLOT_COUNT local probes, by count. Each
     // writes every pixel, zero on the sky, so into a target of its own it needs neither blending
     // nor a clear; onto the light it is drawn with additive blending.
@@ -144,6 +144,8 @@ public:
     };
     // The drawn lights, in scene order.
     std::vector<DrawnLight> drawnLights;
+    // The unshadowed lights that share draws, while they are drawn.
+    std::vector<DrawnLight> sharedLights;
     ID3D11SamplerState* bilinearWrap = nullptr;
     ID3D11SamplerState* shadowCompare = nullptr;
     ID3D11SamplerState* bilinearClamp = nullptr;
@@ -170,8 +172,8 @@ private:
     void chooseDrawnLights(const RenderView& view);
     void drawLight(DeviceContext& context, RenderPass& pass, const DrawnLight& light,
                    const Matrix4x4& view);
-    // Adds a run of unshadowed lights of one type in one pass: those that reach most of the view
-    // looped over in passes of up to LIGHTS_PER_PASS lights, the others one by one.
+    // Adds unshadowed lights in one pass: those that reach most of the view looped over in draws
+    // of up to LIGHTS_PER_PASS lights, the others one by one inside their rectangles.
     void drawUnshadowedLights(DeviceContext& context, std::span<const DrawnLight> lights,
                               const Matrix4x4& view, const GBuffer& gBuffer, bool clear);
     void drawLightList(DeviceContext& context, RenderPass& pass, std::span<const DrawnLight> lights,

@@ -2,6 +2,8 @@
 
 #include "simulation/math_functions.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Vantor {
@@ -34,6 +36,29 @@ LightRecord viewSpaceLight(const LightComponent& light, const Matrix4x4& view) {
     if (light.lightType == LightType::Point || light.lightType == LightType::Spot)
         record.position = inView.position;
     return record;
+}
+
+ListedLight listedLight(const LightRecord& light) {
+    ListedLight listed;
+    listed.colour = light.colour;
+    const float range = std::max(light.range, 1e-4f);
+    listed.inverseRangeSquared = 1.0f / (range * range);
+    if (light.lightType == LightType::Directional) {
+        listed.position = {-light.direction.x, -light.direction.y, -light.direction.z};
+        listed.positional = 0.0f;
+        return listed;
+    }
+    listed.position = light.position;
+    if (light.lightType != LightType::Spot)
+        return listed;
+    const float length = std::sqrt(dot(light.direction, light.direction));
+    if (length > 0.0f)
+        listed.spotDirection = {light.direction.x / length, light.direction.y / length,
+                                light.direction.z / length};
+    listed.cosOuter = std::cos(light.outerAngle * 0.5f);
+    listed.coneScale = 1.0f / std::max(std::cos(light.innerAngle * 0.5f) - listed.cosOuter, 1e-4f);
+    listed.falloff = std::max(light.falloff, 1e-4f);
+    return listed;
 }
 
 } // namespace Vantor

@@ -102,9 +102,31 @@ static_assert(offsetof(ForwardLightConstants, lightCount) == 1024);
 
 using LightConstants = LightRecord;
 
-// Unshadowed lights of one type that one light pass shades together; its program knows how many.
+// A light of any kind as the programs that shade several at once read it, in view space, with
+// what is the same for every pixel worked out once, so the shader treats every kind alike: a
+// directional light is a light without distance attenuation, placed the way it shines from, and
+// a directional or point light has a cone that lets everything through.
+struct ListedLight {
+    float4 colour;
+    // The light's position, or for a directional light its direction reversed; 1 / range², the
+    // range kept above 1e-4.
+    float3 position;
+    float inverseRangeSquared = 0.0f;
+    // The spot's direction, of unit length, and the cosine of half its outer angle.
+    float3 spotDirection;
+    float cosOuter = -2.0f;
+    // 1 / (cosine of half the inner angle - cosOuter).
+    float coneScale = 1.0f;
+    float falloff = 1.0f;
+    // 1, or 0 for a directional light.
+    float positional = 1.0f;
+    float padding = 0.0f;
+};
+static_assert(sizeof(ListedLight) == 64);
+
+// Unshadowed lights that one light pass shades together; its program knows how many.
 struct LightListConstants {
-    std::array<LightRecord, LIGHTS_PER_PASS> lights;
+    std::array<ListedLight, LIGHTS_PER_PASS> lights;
 };
 static_assert(sizeof(LightListConstants) == 64 * LIGHTS_PER_PASS);
 
@@ -184,5 +206,9 @@ LightComponent transformLightToView(const LightComponent& light, const Matrix4x4
 // a directional light turns its direction, a point light carries its position, a spot light
 // both.
 LightRecord viewSpaceLight(const LightComponent& light, const Matrix4x4& view);
+
+// A light from viewSpaceLight, as a light list holds it. The cone matches the single-light
+// programs': falloff and the span between the cones are kept above 1e-4.
+ListedLight listedLight(const LightRecord& light);
 
 } // namespace Vantor

@@ -1,6 +1,7 @@
 // One light over the whole G-buffer: define LIGHT_TYPE before including, and one of the shadow
-// kinds of shadowed_light.glsl for a shadowed light, or LIGHT_LIST and LIGHT_COUNT (2 ...
-// LIGHTS_PER_PASS) for that many unshadowed lights of the type in one pass. Writes the diffuse
+// kinds of shadowed_light.glsl for a shadowed light; or LIGHT_LIST and LIGHT_COUNT (2 ...
+// LIGHTS_PER_PASS) for that many unshadowed lights of any kinds in one pass, with LIGHT_CONES too
+// when spot lights are among them. Writes the diffuse
 // term to target 0 and the specular term to target 1 (both added up over the lights).
 #ifndef VANTOR_DEFERRED_LIGHT_GLSL
 #define VANTOR_DEFERRED_LIGHT_GLSL
@@ -14,8 +15,13 @@
 #define SHADOWED
 #include "shadowed_light.glsl"
 #elif defined(LIGHT_LIST)
+#ifdef LIGHT_CONES
+#define LIGHT_CONES_SHADED true
+#else
+#define LIGHT_CONES_SHADED false
+#endif
 layout(std140, binding = CONSTANT_BUFFER(LIGHT_CONSTANTS_SLOT)) uniform LightListConstants {
-    LightRecord lights[LIGHTS_PER_PASS];
+    ListedLight lights[LIGHTS_PER_PASS];
 }
 lightList;
 #else
@@ -58,7 +64,8 @@ void main() {
     // their place is a constant, but per pixel when it depends on a loop counter.
     for (int i = 0; i < LIGHT_COUNT; ++i) {
         vec3 lightDiffuse, lightSpecular;
-        shadeLight(lightList.lights[i], LIGHT_TYPE, surface, lightDiffuse, lightSpecular);
+        shadeListedLight(lightList.lights[i], LIGHT_CONES_SHADED, surface, lightDiffuse,
+                         lightSpecular);
         diffuse += lightDiffuse;
         specular += lightSpecular;
     }

@@ -84,10 +84,41 @@ vec3 incidentLight(LightRecord light, int type, vec3 position, out vec3 toLight)
     return light.colour.rgb * attenuation;
 }
 
-// The diffuse and specular light the surface reflects toward the camera (at the origin).
-void shadeLight(LightRecord light, int type, Surface surface, out vec3 diffuse, out vec3 specular) {
-    vec3 toLight;
-    vec3 incident = incidentLight(light, type, surface.position, toLight);
+// A light of any kind, as a light list holds it: the kinds differ only in their values, so a
+// list of mixed kinds needs no branch (a software rasterizer runs both sides of one for every
+// pixel). A directional light's position is its direction reversed and its `positional` 0; the
+// cone of a directional or point light lets everything through, and a list without spot lights
+// leaves the cone out.
+struct ListedLight {
+    vec4 colour;
+    vec4 positionInverseRangeSquared;
+    vec4 spotDirectionCosOuter;
+    vec4 coneScaleFalloffPositional;
+};
+
+// Agrees with incidentLight up to rounding, from the squared distance alone: one inverse square
+// root instead of a square root and divisions.
+vec3 incidentListedLight(ListedLight light, vec3 position, bool cones, out vec3 toLight) {
+    const float positional = light.coneScaleFalloffPositional.z;
+    const vec3 offset = light.positionInverseRangeSquared.xyz - position * positional;
+    const float distanceSquared = max(dot(offset, offset), 1e-10);
+    toLight = offset * inversesqrt(distanceSquared);
+    const float ratioSquared = distanceSquared * light.positionInverseRangeSquared.w;
+    const float window = clamp(1.0 - ratioSquared * ratioSquared, 0.0, 1.0);
+    const float attenuation = mix(1.0, window * window / max(distanceSquared, 0.01), positional);
+    if (!cones)
+        return light.colour.rgb * attenuation;
+    const float cone = clamp((dot(light.spotDirectionCosOuter.xyz, -toLight) -
+                              light.spotDirectionCosOuter.w) *
+                                 light.coneScaleFalloffPositional.x,
+                             0.0, 1.0);
+    return light.colour.rgb * (attenuation * pow(cone, light.coneScaleFalloffPositional.y));
+}
+
+// The diffuse and specular light the surface reflects toward the camera (at the origin) from
+// `incident` light arriving from the direction `toLight`.
+void reflectLight(vec3 incident, vec3 toLight, Surface surface, out vec3 diffuse,
+                  out vec3 specular) {
     vec3 toCamera = normalize(-surface.position);
     float nDotL = clamp(dot(surface.normal, toLight), 0.0, 1.0);
     float nDotV = clamp(abs(dot(surface.normal, toCamera)), 1e-4, 1.0);
@@ -100,6 +131,21 @@ void shadeLight(LightRecord light, int type, Surface surface, out vec3 diffuse, 
     diffuse = (1.0 - fresnel) * surface.albedo / PI * irradiance;
     specular = distributionGGX(nDotH, alpha) * visibilitySmithGGX(nDotV, nDotL, alpha) * fresnel *
                irradiance;
+}
+
+// The light of the given type the surface reflects toward the camera.
+void shadeLight(LightRecord light, int type, Surface surface, out vec3 diffuse, out vec3 specular) {
+    vec3 toLight;
+    vec3 incident = incidentLight(light, type, surface.position, toLight);
+    reflectLight(incident, toLight, surface, diffuse, specular);
+}
+
+// `cones` is a constant of the program: its false side compiles to nothing.
+void shadeListedLight(ListedLight light, bool cones, Surface surface, out vec3 diffuse,
+                      out vec3 specular) {
+    vec3 toLight;
+    vec3 incident = incidentListedLight(light, surface.position, cones, toLight);
+    reflectLight(incident, toLight, surface, diffuse, specular);
 }
 
 #endif

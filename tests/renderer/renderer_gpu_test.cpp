@@ -44,8 +44,8 @@ TEST_F(RendererTest, SpotLightLightsInsideItsConeOnly) {
     EXPECT_LT(brightness(at(pixels, {3.5f, -0.9f, 0})), 1e-3f);
 }
 
-// Unshadowed lights of one type are shaded together (up to a pass's worth at a time) when they
-// reach most of the view, and one by one inside their own rectangle when they reach a corner of
+// Unshadowed lights are shaded together when they reach most of the view, up to a draw's worth at
+// a time and kinds mixed, and one by one inside their own rectangle when they reach a corner of
 // it; either way the picture is the sum of what each light adds alone.
 TEST_F(RendererTest, LightsSharingPassesAddUpToWhatEachAddsAlone) {
     look({0, 10, 0}, {0, 0, 0}, {0, 0, 1});
@@ -58,37 +58,51 @@ TEST_F(RendererTest, LightsSharingPassesAddUpToWhatEachAddsAlone) {
         addLight(LightType::Point, {2.5f, -0.5f, 2.5f}, {}, {3, 3, 3, 1}, 1.5f);
     all.push_back(&corner);
     all.push_back(&addLight(LightType::Point, {-2.5f, -0.5f, -2.5f}, {}, {0, 3, 3, 1}, 1.5f));
+    std::vector<LightComponent*> spots;
     for (float x : {-2.0f, 2.0f}) {
         LightComponent& spot = addLight(LightType::Spot, {x, 3, 0}, {0, -1, 0}, {4, 3, 2, 1}, 30);
         spot.outerAngle = 0.7f;
         spot.innerAngle = 0.35f;
+        spot.falloff = x > 0 ? 2.0f : 1.0f;
         all.push_back(&spot);
+        spots.push_back(&spot);
     }
+    // A directional light shares a draw with points; its direction is not of unit length.
+    all.push_back(&addLight(LightType::Directional, {}, {0.5f, -2, 0.5f}, {0.2f, 0.3f, 0.4f, 1}));
     std::vector<int32_t> types;
     for (const LightComponent* light : all)
         types.push_back(light->lightType);
 
-    const std::vector<Colour> together = render();
-    std::vector<Colour> sum(together.size(), Colour{});
+    // Two spot lights share a draw of their own; a lone one joins the first draw of the others.
     std::vector<Colour> cornerAlone;
-    for (size_t alone = 0; alone < all.size(); ++alone) {
-        // A light of no known type is not drawn at all.
+    for (const bool bothSpots : {true, false}) {
+        SCOPED_TRACE(bothSpots ? "two spot lights" : "one spot light");
+        const auto shown = [&](size_t i) { return bothSpots || all[i] != spots.back(); };
         for (size_t i = 0; i < all.size(); ++i)
-            all[i]->lightType = i == alone ? types[i] : LightType::Undefined;
-        const std::vector<Colour> pixels = render();
-        for (size_t p = 0; p < pixels.size(); ++p)
+            all[i]->lightType = shown(i) ? types[i] : LightType::Undefined;
+        const std::vector<Colour> together = render();
+        std::vector<Colour> sum(together.size(), Colour{});
+        for (size_t alone = 0; alone < all.size(); ++alone) {
+            if (!shown(alone))
+                continue;
+            // A light of no known type is not drawn at all.
+            for (size_t i = 0; i < all.size(); ++i)
+                all[i]->lightType = i == alone ? types[i] : LightType::Undefined;
+            const std::vector<Colour> pixels = render();
+            for (size_t p = 0; p < pixels.size(); ++p)
+                for (int c = 0; c < 3; ++c)
+                    sum[p][c] += pixels[p][c];
+            if (all[alone] == &corner)
+                cornerAlone = pixels;
+        }
+        EXPECT_GT(brightness(at(together, {0, -0.9f, 0})), 0.2f);
+        for (size_t p = 0; p < sum.size(); ++p)
             for (int c = 0; c < 3; ++c)
-                sum[p][c] += pixels[p][c];
-        if (all[alone] == &corner)
-            cornerAlone = pixels;
+                ASSERT_NEAR(together[p][c], sum[p][c], 0.01f * sum[p][c] + 2e-3f)
+                    << "pixel " << p % size << ", " << p / size << " channel " << c;
     }
     for (size_t i = 0; i < all.size(); ++i)
         all[i]->lightType = types[i];
-    EXPECT_GT(brightness(at(together, {0, -0.9f, 0})), 0.2f);
-    for (size_t p = 0; p < sum.size(); ++p)
-        for (int c = 0; c < 3; ++c)
-            ASSERT_NEAR(together[p][c], sum[p][c], 0.01f * sum[p][c] + 2e-3f)
-                << "pixel " << p % size << ", " << p / size << " channel " << c;
 
     // The corner light fades out inside its rectangle: nothing it lights is cut off.
     const D3D11_RECT pixels =
@@ -277,17 +291,16 @@ TEST_F(RendererTest, LightPassLoadsEveryProgramAndFollowsItsSwitches) {
             const PassProgram& program = pass.program(LightPass::Program(i));
             EXPECT_TRUE(program.vertexShader && program.pixelShader) << "program " << i;
         }
-        for (int32_t type : {LightType::Directional, LightType::Point, LightType::Spot}) {
+        for (bool spots : {false, true}) {
             for (size_t count = 2; count <= LIGHTS_PER_PASS; ++count) {
-                const PassProgram* list = pass.lightListProgram(type, count);
-                ASSERT_NE(list, nullptr) << "type " << type << ", " << count << " lights";
+                const PassProgram* list = pass.lightListProgram(spots, count);
+                ASSERT_NE(list, nullptr) << count << " lights, spots " << spots;
                 EXPECT_TRUE(list->vertexShader && list->pixelShader)
-                    << "type " << type << ", " << count << " lights";
+                    << count << " lights, spots " << spots;
             }
-            EXPECT_EQ(pass.lightListProgram(type, 1), nullptr) << "one light has its own program";
-            EXPECT_EQ(pass.lightListProgram(type, LIGHTS_PER_PASS + 1), nullptr);
+            EXPECT_EQ(pass.lightListProgram(spots, 1), nullptr) << "one light has its own program";
+            EXPECT_EQ(pass.lightListProgram(spots, LIGHTS_PER_PASS + 1), nullptr);
         }
-        EXPECT_EQ(pass.lightListProgram(LightType::Undefined, 2), nullptr);
         for (size_t probes = 0; probes <= LOCAL_PROBE_SLOT_COUNT; ++probes) {
             const PassProgram& program = pass.indirectSpecularPrograms[probes];
             EXPECT_TRUE(program.vertexShader && program.pixelShader) << probes << " probes";

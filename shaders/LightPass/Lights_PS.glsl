@@ -1,5 +1,4 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-#define LIGHT_TYPE LIGHT_POINT
 #define LIGHT_LIST
 #include "deferred_light.glsl"
