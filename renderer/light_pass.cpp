@@ -403,10 +403,9 @@ void LightPass::chooseDrawnLights(const RenderView& view) {
 
 // The lights, each adding into the two light terms. A shadowed light renders its map and has a
 // pass of its own, named after its kind. The unshadowed lights then share one pass, however their
-// kinds mix: a full-screen pass costs a software rasterizer about as much for one light as the
-// G-buffer reads and the blend of each pixel, so the fewer the better. The first pass clears the
-// terms, and a view without lights clears them in a pass of their own, for the combine pass to
-// add nothing.
+// kinds mix, so that fewer draws read the G-buffer and blend into the terms. The first pass
+// clears the terms, and a view without lights clears them in a pass of their own, for the combine
+// pass to add nothing.
 void LightPass::addLightTerms(DeviceContext& context, const RenderView& view,
                               const GBuffer& gBuffer) {
     chooseDrawnLights(view);

@@ -1,8 +1,8 @@
 // One light over the whole G-buffer: define LIGHT_TYPE before including, and one of the shadow
 // kinds of shadowed_light.glsl for a shadowed light; or LIGHT_LIST and LIGHT_COUNT (2 ...
 // LIGHTS_PER_PASS) for that many unshadowed lights of any kinds in one pass, with LIGHT_CONES too
-// when spot lights are among them. Writes the diffuse
-// term to target 0 and the specular term to target 1 (both added up over the lights).
+// when spot lights are among them. Writes the diffuse term to target 0 and the specular term to
+// target 1 (both added up over the lights).
 #ifndef VANTOR_DEFERRED_LIGHT_GLSL
 #define VANTOR_DEFERRED_LIGHT_GLSL
 
