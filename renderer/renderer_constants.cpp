@@ -44,17 +44,14 @@ ListedLight listedLight(const LightRecord& light) {
     const float range = std::max(light.range, 1e-4f);
     listed.inverseRangeSquared = 1.0f / (range * range);
     if (light.lightType == LightType::Directional) {
-        listed.position = {-light.direction.x, -light.direction.y, -light.direction.z};
+        listed.position = -light.direction;
         listed.positional = 0.0f;
         return listed;
     }
     listed.position = light.position;
     if (light.lightType != LightType::Spot)
         return listed;
-    const float length = std::sqrt(dot(light.direction, light.direction));
-    if (length > 0.0f)
-        listed.spotDirection = {light.direction.x / length, light.direction.y / length,
-                                light.direction.z / length};
+    listed.spotDirection = normalize3(light.direction);
     listed.cosOuter = std::cos(light.outerAngle * 0.5f);
     listed.coneScale = 1.0f / std::max(std::cos(light.innerAngle * 0.5f) - listed.cosOuter, 1e-4f);
     listed.falloff = std::max(light.falloff, 1e-4f);
