@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* passName = "sky";
 constexpr DXGI_FORMAT imageFormat = DXGI_FORMAT_R16G16B16A16_FLOAT;
+// Full precision, so that a read of the slice gives what a read of the table would.
+constexpr DXGI_FORMAT sliceFormat = DXGI_FORMAT_R32G32B32A32_FLOAT;
 constexpr uint32_t sunTextureSize = 256;
 
 const float3 horizonColour{0.85f, 0.4f, 0.2f};
@@ -118,6 +120,9 @@ PlanetSky::PlanetSky(GraphicsDevice& device, const FullScreenQuad& quad, uint32_
                                          "Shaders/Core/Passthrough/Pixel/PosHLoadTex_PS.cso");
     programs.skyMask.depthStencilState =
         device.depthStencilStates.get(RenderStatePresets::DepthLessEqualNoWrite);
+    programs.inscatterSlice =
+        fullScreenProgram(device, PassthroughVertexShader::position,
+                          "Shaders/Core/Sky/AtmosphericScattering/InscatterSlice_PS.cso");
 
     // The sun as a light: a shadow-casting directional light whose direction the observer's
     // frame turns; its colour follows from its elevation.
@@ -132,6 +137,8 @@ PlanetSky::PlanetSky(GraphicsDevice& device, const FullScreenQuad& quad, uint32_
     drawSunTexture();
     resize(width, height);
     probeSunTarget = RenderTexture(device, probeSize, probeSize, imageFormat);
+    inscatterSlice = RenderTexture(device, atmosphere.constants.data.resNu,
+                                   atmosphere.constants.data.resMu, sliceFormat);
     atmosphere.updateSkyBlock(skyBlock());
     queueKey.high = (uint64_t{programs.atmosphere.id} << 41) | (uint64_t{1} << 62);
     queueKey.low = 0x7FFFFFFF80000000ull;
@@ -251,12 +258,25 @@ void PlanetSky::drawSun(DeviceContext& context, const RenderView& view,
     quad.bindAndDraw(context);
 }
 
+void PlanetSky::drawInscatterSlice(DeviceContext& context) {
+    drawFullScreen(context, quad,
+                   {.name = passName,
+                    .targets = {inscatterSlice.renderTargetView.get()},
+                    .viewport = targetViewport(inscatterSlice.width, inscatterSlice.height)},
+                   {atmosphere.inscatterView()}, programs.inscatterSlice);
+}
+
 // The atmosphere added onto the view's target: straight away, or through atmosphereTarget when
 // `keepImage` asks for the image (camera views only).
 void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, bool probeFace,
                                bool keepImage) {
     const D3D11_VIEWPORT viewport =
         probeFace ? targetViewport(probeSize, probeSize) : targetViewport(width, height);
+    atmosphere.updateSkyBlock(skyBlock());
+    atmosphere.constants.updateForPixelShader(context, ATMOSPHERE_CONSTANTS_SLOT);
+    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, clampSampler);
+    quad.bind(context);
+    drawInscatterSlice(context);
     {
         RenderPass pass(context, {.name = passName,
                                   .targets = {keepImage ? atmosphereTarget.renderTargetView.get()
@@ -268,12 +288,9 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
                    atmosphere.inscatterView(),
                    probeFace ? shaderView(probeSunTarget) : shaderView(sunTarget),
                    shaderView(gBuffer.target1), shaderView(gBuffer.target0),
-                   gBuffer.depth.shaderResourceView.get()});
+                   gBuffer.depth.shaderResourceView.get(), shaderView(inscatterSlice)});
         context.applyProgram(keepImage ? programs.atmosphere : programs.atmosphereAdded);
-        context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, clampSampler);
-        atmosphere.updateSkyBlock(skyBlock());
-        atmosphere.constants.updateForPixelShader(context, ATMOSPHERE_CONSTANTS_SLOT);
-        quad.bindAndDraw(context);
+        quad.draw(context);
     }
     if (!keepImage)
         return;

@@ -96,11 +96,13 @@ public:
 private:
     struct Programs {
         // atmosphereAdded: the atmosphere blended straight onto the view's target.
-        PassProgram atmosphere, atmosphereAdded, add, createSun, sunPass, skyMask;
+        PassProgram atmosphere, atmosphereAdded, add, createSun, sunPass, skyMask, inscatterSlice;
     };
 
     void drawSunTexture();
     void drawSun(DeviceContext& context, const RenderView& view, const Matrix4x4& sunMatrix);
+    // The inscattering table at the view's altitude and sun, which the atmosphere pass reads.
+    void drawInscatterSlice(DeviceContext& context);
     // With `keepImage` (camera views), through atmosphereTarget, for the light streaks to read
     // the sky from it.
     void drawAtmosphere(DeviceContext& context, const RenderView& view, bool probeFace,
@@ -117,6 +119,9 @@ private:
     RenderTexture sunTexture;
     RenderTexture sunTarget;
     RenderTexture probeSunTarget;
+    // resNu x resMu: the inscattering table with the camera's altitude and the sun's cosine
+    // fixed, redrawn for every view.
+    RenderTexture inscatterSlice;
     ConstantBuffer<SkyConstants> skyConstants;
     Programs programs;
     ID3D11SamplerState* clampSampler = nullptr;

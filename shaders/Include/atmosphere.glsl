@@ -126,25 +126,51 @@ struct TableRow {
     float uR;
 };
 
-TableRow tableRow(float r, float mu, float muS) {
+// The table's altitude coordinate: sqrt(r^2 - ground^2) over its value at the top.
+float tableRadiusCoordinate(float r) {
     const float ground = atmosphere.groundRadius;
     const float top = atmosphere.atmosphereRadius;
-    const float resRf = float(atmosphere.resR), resMuf = float(atmosphere.resMu);
-    const float resMuSf = float(atmosphere.resMuS);
+    const float resRf = float(atmosphere.resR);
+    const float H = sqrt(top * top - ground * ground);
+    const float rho = sqrt(max(r * r - ground * ground, 0.0));
+    return 0.5 / resRf + rho / H * (1.0 - 1.0 / resRf);
+}
+
+// The table's view coordinate: rays that hit the ground use the lower half of the mu axis, the
+// others the upper half.
+float tableViewCoordinate(float r, float mu) {
+    const float ground = atmosphere.groundRadius;
+    const float top = atmosphere.atmosphereRadius;
+    const float resMuf = float(atmosphere.resMu);
     const float H = sqrt(top * top - ground * ground);
     const float rho = sqrt(max(r * r - ground * ground, 0.0));
     const float rmu = r * mu;
     const float delta = rmu * rmu - r * r + ground * ground;
-    // Rays that hit the ground use the lower half of the mu axis, the others the upper half.
     const vec4 cst = rmu < 0.0 && delta > 0.0 ? vec4(1.0, 0.0, 0.0, 0.5 - 0.5 / resMuf)
                                               : vec4(-1.0, H * H, H, 0.5 + 0.5 / resMuf);
+    return cst.w + (rmu * cst.x + sqrt(max(delta + cst.y, 0.0))) / (rho + cst.z) * (0.5 - 1.0 / resMuf);
+}
+
+// The sun's coordinate within a nu cell.
+float tableSunCoordinate(float muS) {
+    const float resMuSf = float(atmosphere.resMuS);
+    return 0.5 / resMuSf +
+           (atan(max(muS, -0.1975) * tan(1.26 * 1.1)) / 1.1 + 0.74) * 0.5 * (1.0 - 1.0 / resMuSf);
+}
+
+TableRow tableRow(float r, float mu, float muS) {
     TableRow row;
-    row.uR = 0.5 / resRf + rho / H * (1.0 - 1.0 / resRf);
-    row.uMu =
-        cst.w + (rmu * cst.x + sqrt(max(delta + cst.y, 0.0))) / (rho + cst.z) * (0.5 - 1.0 / resMuf);
-    row.uMuS = 0.5 / resMuSf + (atan(max(muS, -0.1975) * tan(1.26 * 1.1)) / 1.1 + 0.74) * 0.5 *
-                                   (1.0 - 1.0 / resMuSf);
+    row.uR = tableRadiusCoordinate(r);
+    row.uMu = tableViewCoordinate(r, mu);
+    row.uMuS = tableSunCoordinate(muS);
     return row;
+}
+
+// The nu axis as a texture coordinate over resNu cells whose centres hold nu = -1 ... 1: a
+// bilinear read there blends the two cells around nu as sampleTableRow does.
+float tableNuCoordinate(float nu) {
+    const float resNuf = float(atmosphere.resNu);
+    return ((nu + 1.0) * 0.5 * (resNuf - 1.0) + 0.5) / resNuf;
 }
 
 vec4 sampleTableRow(sampler3D table, TableRow row, float nu) {
@@ -184,6 +210,28 @@ vec3 tableCosines(vec2 fragCoord, float r, vec4 layerDistances) {
     muS = tan((2.0 * muS - 1.0 + 0.26) * 1.1) / tan(1.26 * 1.1);
     const float nu = -1.0 + floor(x / resMuSf) / (float(atmosphere.resNu) - 1.0) * 2.0;
     return vec3(mu, muS, nu);
+}
+
+// --- The camera in the planet's frame.
+
+struct Observer {
+    vec3 position;
+    float r;
+    vec3 toSun;
+    float muS;
+};
+
+// Where a camera at `cameraPosition` (world units) stands in the planet's frame, and the sun's
+// cosine to its zenith.
+Observer observerAt(vec3 cameraPosition) {
+    Observer observer;
+    const vec3 cameraOffset =
+        (atmosphere.observerRotation * vec4(cameraPosition, 0.0)).xyz * atmosphere.kilometresPerUnit;
+    observer.position = atmosphere.observerPosition + cameraOffset;
+    observer.r = max(length(observer.position), atmosphere.groundRadius + 0.01);
+    observer.toSun = -normalize(atmosphere.sunDirection.xyz);
+    observer.muS = dot(observer.position, observer.toSun) / observer.r;
+    return observer;
 }
 
 // --- Table reads shared by the passes.

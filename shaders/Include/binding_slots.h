@@ -127,8 +127,8 @@
 #define ATMOSPHERE_CONSTANTS_SLOT 0
 #define LAYER_CONSTANTS_SLOT 1
 #define SKY_CONSTANTS_SLOT 0
-// What the sky pass reads: the three tables, the sun image, and the G-buffer's albedo, normals
-// and depth.
+// What the sky pass reads: the three tables, the sun image, the G-buffer's albedo, normals
+// and depth, and the view's slice of the inscattering table.
 #define SKY_TRANSMITTANCE_SLOT 0
 #define SKY_IRRADIANCE_SLOT 1
 #define SKY_INSCATTER_SLOT 2
@@ -136,5 +136,6 @@
 #define SKY_ALBEDO_SLOT 4
 #define SKY_NORMAL_SLOT 5
 #define SKY_DEPTH_SLOT 6
+#define SKY_INSCATTER_SLICE_SLOT 7
 
 #endif

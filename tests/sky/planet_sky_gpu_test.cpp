@@ -253,6 +253,26 @@ TEST_F(PlanetSkyTest, ZenithIsBluerAndDarkerThanTheHorizon) {
     EXPECT_LT(brightness(zenith), brightness(horizon));
 }
 
+// Every view reads the sky for the sun and the camera height of that view, not of an earlier one.
+TEST_F(PlanetSkyTest, EachViewShowsTheSkyOfItsOwnSunAndHeight) {
+    addSky();
+    sky->lightStreaksEnabled = false;
+    look({0, 1, 0});
+    const Pixel centre{int(size) / 2, int(size) / 2};
+    const float day = brightness(at(renderImage(), centre));
+    lowerSunBelow(-0.13f);
+    EXPECT_LT(brightness(at(renderImage(), centre)), day * 0.1f) << "the sky darkens at dusk";
+
+    while (-sky->sunDirection().y < 0.6958f)
+        sky->rotateSun(1.0f / 60.0f, PlanetSky::sunTurnRate, true);
+    EXPECT_NEAR(brightness(at(renderImage(), centre)), day, day * 0.02f) << "the sun is back up";
+
+    // Twenty kilometres up (a unit is a metre) most of the air is below the camera.
+    camera.lookAt({0, 20000, 0}, {0, 20001, 0}, {0, 0, 1});
+    camera.update();
+    EXPECT_LT(brightness(at(renderImage(), centre)), day * 0.5f) << "a darker zenith up high";
+}
+
 TEST_F(PlanetSkyTest, SunDiscIsWhereItsBillboardProjectsUnlessTheSceneHidesIt) {
     addSky();
     sky->lightStreaksEnabled = false;
@@ -371,7 +391,8 @@ TEST_F(PlanetSkyTest, InscatteringTableThatCannotBeCreatedLeavesTheSkyDark) {
     std::filesystem::copy_file(defaultCacheFolder() / PlanetSky::cacheFileName,
                                cache / PlanetSky::cacheFileName);
     const ComPtr<ID3D11Device> real = device().device;
-    device().device = ComPtr<ID3D11Device>::attach(new RefusingDevice(real, RefusingDevice::refuseVolumes));
+    device().device =
+        ComPtr<ID3D11Device>::attach(new RefusingDevice(real, RefusingDevice::refuseVolumes));
     addSky(cache.path());
     device().device = real;
     EXPECT_FALSE(sky->tablesFromCache());

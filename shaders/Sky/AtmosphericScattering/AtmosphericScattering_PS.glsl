@@ -9,7 +9,7 @@
 // in proportion to the air between them and the camera.
 layout(binding = TEXTURE_UNIT(SKY_TRANSMITTANCE_SLOT)) uniform sampler2D transmittanceTable;
 layout(binding = TEXTURE_UNIT(SKY_IRRADIANCE_SLOT)) uniform sampler2D irradianceTable;
-layout(binding = TEXTURE_UNIT(SKY_INSCATTER_SLOT)) uniform sampler3D inscatterTable;
+layout(binding = TEXTURE_UNIT(SKY_INSCATTER_SLICE_SLOT)) uniform sampler2D inscatterSlice;
 layout(binding = TEXTURE_UNIT(SKY_SUN_SLOT)) uniform sampler2D sunImage;
 layout(binding = TEXTURE_UNIT(SKY_DEPTH_SLOT)) uniform sampler2D sceneDepth;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
@@ -17,11 +17,12 @@ layout(location = VARYING_VIEWRAY) in vec3 viewRay;
 layout(location = 0) out vec4 colour;
 
 // Inscattered sunlight towards the observer at radius r along a ray of cosine mu, with the sun
-// at cosine muS to the zenith and nu to the ray. The table holds Rayleigh without its phase
-// function and the red channel of Mie in alpha; Mie's other channels follow from the ratio of
-// the scattering coefficients.
+// at cosine muS to the zenith and nu to the ray, read from this view's slice of the table. The
+// table holds Rayleigh without its phase function and the red channel of Mie in alpha; Mie's
+// other channels follow from the ratio of the scattering coefficients.
 vec3 inscatteredLight(float r, float mu, float muS, float nu) {
-    const vec4 stored = max(sampleTable4D(inscatterTable, r, mu, muS, nu), vec4(0.0));
+    const vec2 uv = vec2(tableNuCoordinate(nu), tableViewCoordinate(r, mu));
+    const vec4 stored = max(textureLod(inscatterSlice, uv, 0.0), vec4(0.0));
     const vec3 mie = stored.rgb * stored.a / max(stored.r, 1.0e-4) *
                      (atmosphere.rayleighScattering.r / atmosphere.rayleighScattering) *
                      (atmosphere.mieScattering / atmosphere.mieScattering.r);
@@ -35,14 +36,11 @@ void main() {
     const float depth = texelFetch(sceneDepth, pixel, 0).r;
     const vec3 worldRay = normalize((view.inverseView * vec4(viewRay, 0.0)).xyz);
     const vec3 v = normalize((atmosphere.observerRotation * vec4(worldRay, 0.0)).xyz);
-    const vec3 cameraOffset =
-        (atmosphere.observerRotation * vec4(view.cameraPosition, 0.0)).xyz * atmosphere.kilometresPerUnit;
-    const vec3 x = atmosphere.observerPosition + cameraOffset;
-    const float r = max(length(x), atmosphere.groundRadius + 0.01);
-    const vec3 toSun = -normalize(atmosphere.sunDirection.xyz);
-    const float mu = dot(x, v) / r;
-    const float muS = dot(x, toSun) / r;
-    const float nu = dot(v, toSun);
+    const Observer observer = observerAt(view.cameraPosition);
+    const float r = observer.r;
+    const float mu = dot(observer.position, v) / r;
+    const float muS = observer.muS;
+    const float nu = dot(v, observer.toSun);
     const vec3 sky = inscatteredLight(r, mu, muS, nu);
 
     const float distance = length(viewPositionFromDepth(viewRay, depth));
