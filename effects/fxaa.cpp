@@ -31,7 +31,7 @@ FXAA::FXAA(GraphicsDevice& device, uint32_t width, uint32_t height, const FullSc
                                          "Shaders/Core/AntiAliasing/FXAA/LuminanceToAlpha_PS.cso")),
       filterProgram(fullScreenProgram(device, PassthroughVertexShader::textured,
                                       "Shaders/Core/AntiAliasing/FXAA/FXAAUltra_PS.cso")),
-      sampler(device.samplerStates.get(RenderStatePresets::BilinearWrap)), quad(quad),
+      sampler(device.samplerStates.get(RenderStatePresets::BilinearClamp)), quad(quad),
       device(device) {
     resize(width, height);
     applyQualityPreset();

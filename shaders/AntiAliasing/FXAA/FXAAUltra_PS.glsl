@@ -15,7 +15,8 @@ layout(std140, binding = CONSTANT_BUFFER(EFFECT_CONSTANTS_SLOT)) uniform FXAACon
     float zero;
 };
 
-// Read through sampler slot 0 (bilinear): a sample between two rows is their average.
+// Read through sampler slot 0 (bilinear, clamped to the edge): a sample between two rows is their
+// average, and texels outside the image repeat the border.
 layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler2D image;
 layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT + 1)) uniform sampler2D lumaImage;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
@@ -36,10 +37,7 @@ float lumaAt(ivec2 texel) {
     return texelFetch(lumaImage, clamp(texel, ivec2(0), lumaSize - 1), 0).r;
 }
 
-// The sampler wraps; keeping coordinates half a texel inside the image makes the border repeat
-// instead of blending in the opposite side of the screen.
-vec2 inside(vec2 uv) { return clamp(uv, 0.5 * texelSize, 1.0 - 0.5 * texelSize); }
-float lumaSample(vec2 uv) { return textureLod(lumaImage, inside(uv), 0.0).r; }
+float lumaSample(vec2 uv) { return textureLod(lumaImage, uv, 0.0).r; }
 
 // How far to move the pixel towards its neighbour across the edge, in pixels (0 to 0.5), from the
 // search along the edge that starts halfway between the two.
@@ -82,11 +80,15 @@ void main() {
     lumaSize = textureSize(lumaImage, 0);
     texelSize = 1.0 / vec2(lumaSize);
     const ivec2 pixel = ivec2(gl_FragCoord.xy);
-    const float m = texelFetch(lumaImage, pixel, 0).r;
-    const float n = lumaAt(pixel + ivec2(0, -1));
-    const float s = lumaAt(pixel + ivec2(0, 1));
-    const float w = lumaAt(pixel + ivec2(-1, 0));
-    const float e = lumaAt(pixel + ivec2(1, 0));
+    // The 2 x 2 blocks at the pixel's upper-left and lower-right corners hold seven of its 3 x 3
+    // block; a gather returns (lower left, lower right, upper right, upper left).
+    const vec4 upperLeft = textureGather(lumaImage, texCoord - 0.5 * texelSize, 0);
+    const vec4 lowerRight = textureGather(lumaImage, texCoord + 0.5 * texelSize, 0);
+    const float m = upperLeft.y;
+    const float n = upperLeft.z;
+    const float w = upperLeft.x;
+    const float s = lowerRight.x;
+    const float e = lowerRight.z;
     const float lumaMax = max(max(max(n, s), max(w, e)), m);
     const float lumaMin = min(min(min(n, s), min(w, e)), m);
     const float range = lumaMax - lumaMin;
@@ -95,10 +97,10 @@ void main() {
     float blend = 0.0;
     vec2 acrossStep = vec2(0.0);
     if (range >= max(qualityEdgeThresholdMin, lumaMax * qualityEdgeThreshold)) {
-        const float nw = lumaAt(pixel + ivec2(-1, -1));
+        const float nw = upperLeft.w;
         const float ne = lumaAt(pixel + ivec2(1, -1));
         const float sw = lumaAt(pixel + ivec2(-1, 1));
-        const float se = lumaAt(pixel + ivec2(1, 1));
+        const float se = lowerRight.y;
 
         // A horizontal edge changes the luma from row to row, a vertical one from column to
         // column.
@@ -125,5 +127,5 @@ void main() {
         const float subpixel = subpixelBlend(m, range, n + s + w + e, nw + ne + sw + se);
         blend = max(alongEdge, subpixel);
     }
-    colour = vec4(textureLod(image, inside(texCoord + blend * acrossStep), 0.0).rgb, 1.0);
+    colour = vec4(textureLod(image, texCoord + blend * acrossStep, 0.0).rgb, 1.0);
 }
