@@ -126,24 +126,26 @@ struct TableRow {
     float uR;
 };
 
-// The table's altitude coordinate: sqrt(r^2 - ground^2) over its value at the top.
-float tableRadiusCoordinate(float r) {
+// The distance from radius r to the horizon: sqrt(r^2 - ground^2).
+float horizonDistance(float r) {
     const float ground = atmosphere.groundRadius;
-    const float top = atmosphere.atmosphereRadius;
+    return sqrt(max(r * r - ground * ground, 0.0));
+}
+
+// The table's altitude coordinate: the horizon distance over its value at the top.
+float tableRadiusCoordinate(float r) {
     const float resRf = float(atmosphere.resR);
-    const float H = sqrt(top * top - ground * ground);
-    const float rho = sqrt(max(r * r - ground * ground, 0.0));
-    return 0.5 / resRf + rho / H * (1.0 - 1.0 / resRf);
+    return 0.5 / resRf + horizonDistance(r) / horizonDistance(atmosphere.atmosphereRadius) *
+                             (1.0 - 1.0 / resRf);
 }
 
 // The table's view coordinate: rays that hit the ground use the lower half of the mu axis, the
 // others the upper half.
 float tableViewCoordinate(float r, float mu) {
     const float ground = atmosphere.groundRadius;
-    const float top = atmosphere.atmosphereRadius;
     const float resMuf = float(atmosphere.resMu);
-    const float H = sqrt(top * top - ground * ground);
-    const float rho = sqrt(max(r * r - ground * ground, 0.0));
+    const float H = horizonDistance(atmosphere.atmosphereRadius);
+    const float rho = horizonDistance(r);
     const float rmu = r * mu;
     const float delta = rmu * rmu - r * r + ground * ground;
     const vec4 cst = rmu < 0.0 && delta > 0.0 ? vec4(1.0, 0.0, 0.0, 0.5 - 0.5 / resMuf)
@@ -166,16 +168,17 @@ TableRow tableRow(float r, float mu, float muS) {
     return row;
 }
 
-// The nu axis as a texture coordinate over resNu cells whose centres hold nu = -1 ... 1: a
-// bilinear read there blends the two cells around nu as sampleTableRow does.
-float tableNuCoordinate(float nu) {
-    const float resNuf = float(atmosphere.resNu);
-    return ((nu + 1.0) * 0.5 * (resNuf - 1.0) + 0.5) / resNuf;
-}
+// Where nu falls among the resNu cells, which hold nu = -1 ... 1: the cell index plus the share
+// of the next cell.
+float tableNuCell(float nu) { return (nu + 1.0) * 0.5 * (float(atmosphere.resNu) - 1.0); }
+
+// The nu axis as a texture coordinate over cells of one texel each: a bilinear read there blends
+// the two cells around nu as sampleTableRow does.
+float tableNuCoordinate(float nu) { return (tableNuCell(nu) + 0.5) / float(atmosphere.resNu); }
 
 vec4 sampleTableRow(sampler3D table, TableRow row, float nu) {
     const float resNuf = float(atmosphere.resNu);
-    float cell = (nu + 1.0) * 0.5 * (resNuf - 1.0);
+    float cell = tableNuCell(nu);
     const float firstCell = floor(cell);
     cell -= firstCell;
     return texture(table, vec3((firstCell + row.uMuS) / resNuf, row.uMu, row.uR)) * (1.0 - cell) +
