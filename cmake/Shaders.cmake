@@ -9,6 +9,9 @@
 # Lights<LIGHTS_PER_PASS>_PS.cso in their folders
 # (LIGHT_COUNT), LightPass/IndirectSpecular/IndirectSpecular_8_PS.glsl becomes
 # IndirectSpecular_0_PS.cso ... IndirectSpecular_<LOCAL_PROBE_SLOT_COUNT>_PS.cso (PROBE_COUNT).
+# The two ambient shaders in LightPass/AmbientLight/ are compiled as they are and once per probe
+# count as well, the probes' reflections folded in: AmbientLight_PS.glsl also becomes
+# AmbientLightProbes_0_PS.cso ... AmbientLightProbes_<LOCAL_PROBE_SLOT_COUNT>_PS.cso.
 #
 # The input signatures of the standard input layouts (shaders/InputSignatures/) are compiled
 # into headers the engine embeds.
@@ -93,6 +96,14 @@ foreach(source IN LISTS vantor_shader_sources)
     endif()
     if(relative STREQUAL "LightPass/IndirectSpecular/IndirectSpecular_8_PS.glsl")
         string(REGEX REPLACE "_8_PS\\.cso$" "_#_PS.cso" template ${output})
+        vantor_compile_counted_shader(${source} ${template} PROBE_COUNT 0
+                                      ${vantor_local_probe_slots})
+        continue()
+    endif()
+    if(relative MATCHES "^LightPass/AmbientLight/(SSAO_)?AmbientLight_PS\\.glsl$")
+        vantor_compile_shader(${source} ${output} frag)
+        list(APPEND vantor_shader_outputs ${output})
+        string(REGEX REPLACE "_PS\\.cso$" "Probes_#_PS.cso" template ${output})
         vantor_compile_counted_shader(${source} ${template} PROBE_COUNT 0
                                       ${vantor_local_probe_slots})
         continue()

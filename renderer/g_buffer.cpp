@@ -9,7 +9,7 @@ GBuffer::GBuffer(GraphicsDevice& device, uint32_t width, uint32_t height)
     : target0(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT),
       target1(device, width, height, DXGI_FORMAT_R8G8B8A8_UNORM),
       target2(device, width, height, DXGI_FORMAT_R8G8B8A8_UNORM),
-      target3(device, width, height, DXGI_FORMAT_R16G16B16A16_FLOAT),
+      target3(device, width, height, DXGI_FORMAT_R16G16_FLOAT),
       depth(device, width, height, DXGI_FORMAT_D32_FLOAT), viewport{0.0f,         0.0f,
                                                                     float(width), float(height),
                                                                     0.0f,         1.0f} {}

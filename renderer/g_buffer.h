@@ -14,7 +14,8 @@ namespace Vantor {
 //   target0  rg octahedral view-space normal, b roughness, a material flag
 //   target1  rgb diffuse albedo, a opacity
 //   target2  rgb specular colour (reflectance at normal incidence)
-//   target3  rg screen-space velocity in texture units per frame
+//   target3  rg screen-space velocity in texture units per frame (two channels, so the
+//            geometry passes write half the bytes a four-channel target would take)
 //   depth    the hardware depth
 class GBuffer {
 public:

@@ -26,6 +26,9 @@ namespace Vantor {
 
 namespace Presets = RenderStatePresets;
 
+// The ambient pass reads the probes' cubes, its own inputs and the G-buffer in one draw.
+static_assert(GLOBAL_PROBE_SLOT < OCCLUSION_SLOT && SPECULAR_LIGHT_SLOT < GBUFFER_FIRST_SLOT);
+
 namespace {
 
 struct ProgramFiles {
@@ -149,11 +152,18 @@ void LightPass::buildPrograms() {
         listPrograms[1][count - 2] = program(PassthroughVertexShader::viewRay,
                                              "LightPass/SpotLight/" + file, scissored, additive);
     }
-    for (size_t count = 0; count <= LOCAL_PROBE_SLOT_COUNT; ++count)
-        indirectSpecularPrograms[count] = program(PassthroughVertexShader::viewRay,
-                                                  "LightPass/IndirectSpecular/IndirectSpecular_" +
-                                                      std::to_string(count) + "_PS.cso",
-                                                  cullBack, nullptr);
+    for (size_t count = 0; count <= LOCAL_PROBE_SLOT_COUNT; ++count) {
+        const std::string probes = std::to_string(count) + "_PS.cso";
+        indirectSpecularPrograms[count] =
+            program(PassthroughVertexShader::viewRay,
+                    "LightPass/IndirectSpecular/IndirectSpecular_" + probes, cullBack, nullptr);
+        ambientProbePrograms[0][count] =
+            program(PassthroughVertexShader::viewRay,
+                    "LightPass/AmbientLight/AmbientLightProbes_" + probes, cullBack, additive);
+        ambientProbePrograms[1][count] =
+            program(PassthroughVertexShader::viewRay,
+                    "LightPass/AmbientLight/SSAO_AmbientLightProbes_" + probes, cullBack, additive);
+    }
 }
 
 void LightPass::chooseActivePrograms() {
@@ -437,16 +447,28 @@ void LightPass::combine(DeviceContext& context) {
     quad.bindAndDraw(context);
 }
 
-void LightPass::combineWithAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion) {
+void LightPass::combineWithAmbient(DeviceContext& context, const GBuffer& gBuffer,
+                                   ID3D11ShaderResourceView* occlusion, const ProbeCubes* cubes) {
     RenderPass pass(context, {.name = "combine",
                               .targets = {lightAccumulationTarget().renderTargetView.get()},
                               .viewport = viewport});
-    pass.read(AMBIENT_INPUT_SLOT, {ambientInputTarget().shaderResourceView.get(),
-                                   ambientOcclusionEnabled ? occlusion : nullptr});
+    pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
+    pass.read(OCCLUSION_SLOT, {ambientOcclusionEnabled ? occlusion : nullptr});
     pass.read(DIFFUSE_LIGHT_SLOT, {diffuseLightTarget().shaderResourceView.get(),
                                    specularLightTarget().shaderResourceView.get()});
-    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearWrap);
-    context.applyProgram(*ambientProgram);
+    if (!cubes) {
+        context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearWrap);
+        context.applyProgram(*ambientProgram);
+        quad.bindAndDraw(context);
+        return;
+    }
+    pass.read(LOCAL_PROBE_FIRST_SLOT, *cubes);
+    probeConstants.updateForPixelShader(context, PROBE_CONSTANTS_SLOT);
+    // The cubes' mips need trilinear filtering; the occlusion, read at its texel centres, comes
+    // out as it does through the bilinear sampler.
+    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, trilinearClamp);
+    context.applyProgram(
+        ambientProbePrograms[ambientOcclusionEnabled ? 1 : 0][probeConstants.data.probeCount]);
     quad.bindAndDraw(context);
 }
 
@@ -461,8 +483,16 @@ void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
         combine(context);
         return;
     }
-    combineWithAmbient(context, computeOcclusion(context, gBuffer));
-    addReflections(context, view, gBuffer, addIndirectSpecular(context, view, gBuffer));
+    ID3D11ShaderResourceView* occlusion = computeOcclusion(context, gBuffer);
+    ProbeCubes cubes;
+    const bool probes = prepareProbes(view, cubes);
+    // The linear reflections read the probes' term on its own; otherwise the ambient pass adds
+    // it.
+    const bool probesOnTheirOwn = probes && coneTracedReflections;
+    combineWithAmbient(context, gBuffer, occlusion, probes && !probesOnTheirOwn ? &cubes : nullptr);
+    if (probesOnTheirOwn)
+        addIndirectSpecular(context, gBuffer, cubes);
+    addReflections(context, view, gBuffer, probes);
 }
 
 // Probe faces get no screen-space effects.
@@ -487,8 +517,7 @@ void LightPass::chooseShadowMapSizes(uint32_t mapSize, uint32_t cubeSize, uint32
     cascades = Cascades(*device, cascadeSize, cascadeSplits, cascadeFilterSizes);
 }
 
-bool LightPass::prepareProbes(const RenderView& view,
-                              std::array<ID3D11ShaderResourceView*, GLOBAL_PROBE_SLOT + 1>& cubes) {
+bool LightPass::prepareProbes(const RenderView& view, ProbeCubes& cubes) {
     cubes.fill(nullptr);
     const ProbeSet* probeSet = view.scene->probes.get();
     if (!probeSet || probeSet->probes.empty())
@@ -525,39 +554,25 @@ bool LightPass::prepareProbes(const RenderView& view,
     return true;
 }
 
-bool LightPass::addIndirectSpecular(DeviceContext& context, const RenderView& view,
-                                    const GBuffer& gBuffer) {
-    std::array<ID3D11ShaderResourceView*, GLOBAL_PROBE_SLOT + 1> cubes;
-    if (!prepareProbes(view, cubes))
-        return false;
-    // The linear reflections read the probes' term on its own, from target3; otherwise it is
-    // added onto the light straight away.
-    const bool ownTarget = coneTracedReflections != nullptr;
-    PassProgram program = indirectSpecularPrograms[probeConstants.data.probeCount];
-    if (!ownTarget)
-        program.blendState = device->blendStates.get(Presets::AdditiveBlend);
+void LightPass::addIndirectSpecular(DeviceContext& context, const GBuffer& gBuffer,
+                                    const ProbeCubes& cubes) {
     {
-        RenderPass pass(context,
-                        {.name = "indirect specular",
-                         .targets = {ownTarget ? ambientInputTarget().renderTargetView.get()
-                                               : lightAccumulationTarget().renderTargetView.get()},
-                         .viewport = viewport});
+        RenderPass pass(context, {.name = "indirect specular",
+                                  .targets = {indirectSpecularTarget().renderTargetView.get()},
+                                  .viewport = viewport});
         pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
         pass.read(LOCAL_PROBE_FIRST_SLOT, cubes);
         probeConstants.updateForPixelShader(context, PROBE_CONSTANTS_SLOT);
         context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, trilinearClamp);
-        context.applyProgram(program);
+        context.applyProgram(indirectSpecularPrograms[probeConstants.data.probeCount]);
         quad.bindAndDraw(context);
     }
-    if (!ownTarget)
-        return true;
     RenderPass add(context, {.name = "indirect specular",
                              .targets = {lightAccumulationTarget().renderTargetView.get()},
                              .viewport = viewport});
-    add.read(FIRST_INPUT_SLOT, {ambientInputTarget().shaderResourceView.get()});
+    add.read(FIRST_INPUT_SLOT, {indirectSpecularTarget().shaderResourceView.get()});
     context.applyProgram(programs[Add]);
     quad.bindAndDraw(context);
-    return true;
 }
 
 void LightPass::addReflections(DeviceContext& context, const RenderView& view,
@@ -569,12 +584,12 @@ void LightPass::addReflections(DeviceContext& context, const RenderView& view,
         hiZReflections->render(context, lightAccumulationTarget(), inputs);
     if (!coneTracedReflections || !coneTracedReflections->canRender())
         return;
-    // Still the ambient input: no probe term to replace.
-    if (!indirectSpecularAdded && ambientInputTarget().renderTargetView)
-        context.immediateContext->ClearRenderTargetView(ambientInputTarget().renderTargetView.get(),
-                                                        transparentBlack.data());
+    // No probe term this frame: nothing an earlier frame left may be read as one.
+    if (!indirectSpecularAdded && indirectSpecularTarget().renderTargetView)
+        context.immediateContext->ClearRenderTargetView(
+            indirectSpecularTarget().renderTargetView.get(), transparentBlack.data());
     coneTracedReflections->render(context, view.camera->nearZ, view.camera->farZ, inputs,
-                                  lightAccumulationTarget(), ambientInputTarget());
+                                  lightAccumulationTarget(), indirectSpecularTarget());
 }
 
 } // namespace Vantor

@@ -40,8 +40,9 @@ constexpr ReflectionMode reflectionModeFor(uint32_t setting) {
 // and target2 with a full-screen pass kept to the pixels the light can reach (its scissor
 // rectangle); unshadowed lights of one type that reach most of the view share one pass that
 // loops over them. The combine pass adds both into target0, the view's light-accumulation
-// target, together with the ambient term read from target3 when the view gets ambient light
-// (its ambient program), and the environment probes' reflections are added after it.
+// target, together with the ambient term (the G-buffer's albedo lit by the ambient light) when
+// the view gets ambient light (its ambient program), and the environment probes' reflections
+// are added after it.
 // A shadowed light first renders its shadow map (the cascades for a directional light when
 // they are on) and its pass reads the map. Subsurface scattering blurs the diffuse term of
 // marked materials before the combine; ambient occlusion darkens the ambient term.
@@ -92,8 +93,8 @@ public:
     RenderTexture& lightAccumulationTarget() { return target0; }
     RenderTexture& diffuseLightTarget() { return target1; }
     RenderTexture& specularLightTarget() { return target2; }
-    // What the G-buffer pass leaves for the ambient pass: the diffuse albedo.
-    RenderTexture& ambientInputTarget() { return target3; }
+    // The probes' reflections on their own, when the linear reflections read them.
+    RenderTexture& indirectSpecularTarget() { return target3; }
     const PassProgram& program(Program which) const { return programs[which]; }
     // The program a light of this type and shadow mode is drawn with; null for a type that is
     // not drawn. A shadowed light whose shadow textures could not be created is drawn without
@@ -130,10 +131,12 @@ public:
     // The programs that shade 2 ... LIGHTS_PER_PASS unshadowed lights in one draw: without spot
     // lights [0], with [1], by count - 2.
     std::array<std::array<PassProgram, LIGHTS_PER_PASS - 1>, 2> listPrograms;
-    // The probes' specular term with 0 ... LOCAL_PROBE_SLOT_COUNT local probes, by count. Each
-    // writes every pixel, zero on the sky, so into a target of its own it needs neither blending
-    // nor a clear; onto the light it is drawn with additive blending.
+    // The probes' specular term with 0 ... LOCAL_PROBE_SLOT_COUNT local probes, by count, into a
+    // target of its own. Each writes every pixel, zero on the sky, so the target needs no clear.
     std::array<PassProgram, LOCAL_PROBE_SLOT_COUNT + 1> indirectSpecularPrograms;
+    // The ambient programs with the probes' term folded in, without [0] and with [1] occlusion,
+    // by local probe count.
+    std::array<std::array<PassProgram, LOCAL_PROBE_SLOT_COUNT + 1>, 2> ambientProbePrograms;
     ShadowMapper shadowMapper;
     Cascades cascades;
     std::vector<EntityRecord*> visibleLights;
@@ -164,6 +167,9 @@ public:
     std::unique_ptr<SSAO> ambientOcclusion;
 
 private:
+    // The probes' cubes at LOCAL_PROBE_FIRST_SLOT on: the blended local probes, then the global.
+    using ProbeCubes = std::array<ID3D11ShaderResourceView*, GLOBAL_PROBE_SLOT + 1>;
+
     void buildPrograms();
     void chooseActivePrograms();
     void addLightTerms(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer);
@@ -190,26 +196,25 @@ private:
     ID3D11ShaderResourceView*
     preparePointShadow(DeviceContext& context, const LightComponent& light, const RenderView& view);
     // Adds the light terms into target0: alone, or, through the ambient program, together with
-    // the ambient term in one pass.
+    // the ambient term in one pass, and the probes' reflections as well when `cubes` is given.
     void combine(DeviceContext& context);
-    void combineWithAmbient(DeviceContext& context, ID3D11ShaderResourceView* occlusion);
+    void combineWithAmbient(DeviceContext& context, const GBuffer& gBuffer,
+                            ID3D11ShaderResourceView* occlusion, const ProbeCubes* cubes);
     void scatterSubsurface(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer);
     // The blurred occlusion for the ambient pass, or the white stand-in when it cannot be
     // computed.
     ID3D11ShaderResourceView* computeOcclusion(DeviceContext& context, const GBuffer& gBuffer);
-    // The environment probes' reflections into target0: through target3 (overwriting the
-    // ambient input) when the linear reflections will read the term there, else blended
-    // straight in. A view without probes adds nothing. Returns whether it added a term.
-    bool addIndirectSpecular(DeviceContext& context, const RenderView& view,
-                             const GBuffer& gBuffer);
+    // The environment probes' reflections into target3, where the linear reflections read the
+    // term, then added onto target0.
+    void addIndirectSpecular(DeviceContext& context, const GBuffer& gBuffer,
+                             const ProbeCubes& cubes);
     // The screen-space reflections of the mode into target0, last of the indirect light. The
     // linear variant replaces the probes' term in target3, cleared first when no probe added one.
     void addReflections(DeviceContext& context, const RenderView& view, const GBuffer& gBuffer,
                         bool indirectSpecularAdded);
     // Fills `probeConstants` for the view and the cubes the program reads; false when no probe
     // applies.
-    bool prepareProbes(const RenderView& view,
-                       std::array<ID3D11ShaderResourceView*, GLOBAL_PROBE_SLOT + 1>& cubes);
+    bool prepareProbes(const RenderView& view, ProbeCubes& cubes);
 
     const FullScreenQuad& quad;
     // The texture cache's white texture: stands in for the occlusion result (no occlusion)

@@ -137,21 +137,18 @@ void Renderer::bindAnisotropicSampler() {
         device->context.setSampler(stage, MATERIAL_SAMPLER_SLOT, sampler);
 }
 
-// The G-buffer with the light-accumulation target and the ambient input as targets 4 and 5
-// (emissive colour and albedo go there); without the deferred pass those two are left unbound
-// and uncleared and nothing is drawn.
+// The G-buffer with the light-accumulation target as target 4 (emissive colour goes there);
+// without the deferred pass that one is left unbound and uncleared and nothing is drawn.
 void Renderer::geometryPass(const RenderView& view) {
     DeviceContext& context = device->context;
     ID3D11RenderTargetView* lightAccumulation =
         deferredEnabled ? lightPass.lightAccumulationTarget().renderTargetView.get() : nullptr;
-    ID3D11RenderTargetView* ambientInput =
-        deferredEnabled ? lightPass.ambientInputTarget().renderTargetView.get() : nullptr;
     RenderPass pass(
         context,
         {.name = "geometry",
          .targets = {gBuffer.target0.renderTargetView.get(), gBuffer.target1.renderTargetView.get(),
                      gBuffer.target2.renderTargetView.get(), gBuffer.target3.renderTargetView.get(),
-                     lightAccumulation, ambientInput},
+                     lightAccumulation},
          .depth = gBuffer.depth.depthStencilView.get(),
          .viewport = gBuffer.viewport,
          .clearColour = transparentBlack,

@@ -51,20 +51,20 @@
 #define GBUFFER_SLOT_DEPTH (GBUFFER_FIRST_SLOT + 4)
 #define GBUFFER_SLOT_COUNT 5
 
-// Light-pass texture slots: the combine pass reads the two light terms; the ambient pass reads
-// the ambient input and the occlusion result, and the light terms as well, since it adds them
-// in place of the combine pass.
-#define AMBIENT_INPUT_SLOT 0
-#define OCCLUSION_SLOT (AMBIENT_INPUT_SLOT + 1)
-#define DIFFUSE_LIGHT_SLOT 2
-#define SPECULAR_LIGHT_SLOT (DIFFUSE_LIGHT_SLOT + 1)
-
 // Indirect specular: the probe constants, the cubes of the blended local probes from the first
-// slot on (eight at most), then the nearest global probe's cube.
+// slot on (eight at most), then the nearest global probe's cube; the G-buffer at its own slots.
 #define PROBE_CONSTANTS_SLOT 0
 #define LOCAL_PROBE_FIRST_SLOT 0
 #define LOCAL_PROBE_SLOT_COUNT 8
 #define GLOBAL_PROBE_SLOT (LOCAL_PROBE_FIRST_SLOT + LOCAL_PROBE_SLOT_COUNT)
+
+// Light-pass texture slots: the combine pass reads the two light terms; the ambient pass reads
+// the G-buffer's albedo at the G-buffer's slots, the occlusion result and the light terms as
+// well, since it adds them in place of the combine pass. Its programs that fold in the probes'
+// reflections read the cubes below these slots.
+#define OCCLUSION_SLOT (GLOBAL_PROBE_SLOT + 1)
+#define DIFFUSE_LIGHT_SLOT (OCCLUSION_SLOT + 1)
+#define SPECULAR_LIGHT_SLOT (DIFFUSE_LIGHT_SLOT + 1)
 
 // The shadow map, cascade array or cube a shadowed light reads, through the shadow sampler.
 #define SHADOW_MAP_SLOT 6

@@ -4,7 +4,6 @@
 //   target 2: rgb specular colour (reflectance at normal incidence)
 //   target 3: rg screen-space velocity in texture units per frame
 //   target 4: the light-accumulation target: emissive colour
-//   target 5: the ambient input: diffuse albedo
 #ifndef VANTOR_GBUFFER_ENCODING_GLSL
 #define VANTOR_GBUFFER_ENCODING_GLSL
 

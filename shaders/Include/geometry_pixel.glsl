@@ -41,7 +41,6 @@ layout(location = 1) out vec4 outAlbedo;
 layout(location = 2) out vec4 outSpecular;
 layout(location = 3) out vec4 outVelocity;
 layout(location = 4) out vec4 outEmissive;
-layout(location = 5) out vec4 outAmbientInput;
 #endif
 
 vec3 surfaceNormal() {
@@ -100,7 +99,6 @@ void main() {
     outSpecular = vec4(specular, 1.0);
     outVelocity = vec4(velocity, 0.0, 0.0);
     outEmissive = vec4(emissive, 0.0);
-    outAmbientInput = vec4(diffuse.rgb, 1.0);
 #endif
 }
 

@@ -1,20 +1,13 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-#include "binding_model.glsl"
-#include "light_terms.glsl"
-#include "lighting.glsl"
+#include "ambient_light.glsl"
 
-// The ambient light, the albedo the G-buffer pass left in the ambient input scaled by the
-// occlusion result (1 unoccluded), plus the diffuse and specular light terms (blended additively
-// into target 0, in place of the combine pass).
-layout(binding = TEXTURE_UNIT(AMBIENT_INPUT_SLOT)) uniform sampler2D ambientInput;
+// The ambient pass with the occlusion result (blended additively into target 0).
 layout(binding = TEXTURE_UNIT(OCCLUSION_SLOT)) uniform sampler2D occlusion;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 
 void main() {
-    ivec2 pixel = ivec2(gl_FragCoord.xy);
-    vec3 albedo = texelFetch(ambientInput, pixel, 0).rgb;
-    vec3 ambient = albedo * AMBIENT_LIGHT * textureLod(occlusion, texCoord, 0.0).r;
-    colour = vec4(ambient + lightTerms(pixel), 0.0);
+    float visibility = textureLod(occlusion, texCoord, 0.0).r;
+    colour = vec4(ambientPassColour(ivec2(gl_FragCoord.xy), visibility), 0.0);
 }
