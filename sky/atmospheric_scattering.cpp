@@ -154,6 +154,30 @@ float3 rotateByRows(const Matrix4x4& rotation, float3 v) {
     return {row(0), row(1), row(2)};
 }
 
+SkyViewConstants makeSkyViewConstants(const AtmosphereConstants& atmosphere, float3 cameraPosition,
+                                      const Matrix4x4& inverseView) {
+    SkyViewConstants sky;
+    sky.viewToPlanet = multiply4x4(atmosphere.observerRotation, inverseView);
+    const float kilometresPerUnit = atmosphere.renderScalars[0];
+    sky.observerPosition =
+        atmosphere.observerPosition +
+        rotateByRows(atmosphere.observerRotation, cameraPosition) * kilometresPerUnit;
+    sky.observerRadius = std::max(length(sky.observerPosition), atmosphere.groundRadius + 0.01f);
+    const float4 travel = atmosphere.skyBlock[2];
+    sky.toSun = -normalize3({travel.x, travel.y, travel.z});
+    sky.sunCosine = dot(sky.observerPosition, sky.toSun) / sky.observerRadius;
+    const float height = sky.observerRadius - atmosphere.groundRadius;
+    sky.extinction =
+        atmosphere.rayleighScattering * std::exp(-height / atmosphere.rayleighScaleHeight) +
+        atmosphere.mieExtinction * std::exp(-height / atmosphere.mieScaleHeight);
+    const float t = std::clamp(sky.sunCosine / 0.02f, 0.0f, 1.0f);
+    sky.sunAbove = t * t * (3.0f - 2.0f * t);
+    const float3 rayleigh = atmosphere.rayleighScattering, mie = atmosphere.mieScattering;
+    sky.mieColourRatio = {1.0f, rayleigh.x / rayleigh.y * (mie.y / mie.x),
+                          rayleigh.x / rayleigh.z * (mie.z / mie.x)};
+    return sky;
+}
+
 AtmosphericScattering::AtmosphericScattering(GraphicsDevice& device, const FullScreenQuad& quad)
     : constants(device.ownConstantBuffer<AtmosphereConstants>()), device(device), quad(quad),
       sampler(device.samplerStates.get(RenderStatePresets::BilinearClamp)) {

@@ -76,6 +76,33 @@ struct LayerConstants {
 };
 static_assert(sizeof(LayerConstants) == 32);
 
+// What every pixel of one view's sky shares, computed once for the view instead of per pixel
+// (128 bytes). Planet frame, kilometres.
+struct SkyViewConstants {
+    // View-space directions into the planet's frame (the upper 3 x 3 is read).
+    Matrix4x4 viewToPlanet;
+    float3 observerPosition;
+    // The observer's radius, kept just above the ground.
+    float observerRadius = 0.0f;
+    float3 toSun;
+    // The sun's cosine to the observer's zenith.
+    float sunCosine = 0.0f;
+    // The air's extinction per kilometre at the observer's height.
+    float3 extinction;
+    // 1 with the sun above the horizon, fading to 0 just below it: the Mie term's weight.
+    float sunAbove = 0.0f;
+    // Mie's colour from the red channel the table stores: the ratio of the scattering
+    // coefficients, Mie's over Rayleigh's, each relative to its red.
+    float3 mieColourRatio;
+    float spare = 0.0f;
+};
+static_assert(sizeof(SkyViewConstants) == 128);
+
+// The sky constants of a camera at `cameraPosition` (world units) whose view-to-world matrix is
+// `inverseView`, for the atmosphere `atmosphere` with its sky block written.
+SkyViewConstants makeSkyViewConstants(const AtmosphereConstants& atmosphere, float3 cameraPosition,
+                                      const Matrix4x4& inverseView);
+
 // The radius of altitude layer `layer` of `layerCount`, computed in double precision: layers are
 // spaced evenly in sqrt(r^2 - ground^2), the first lifted 10 m off the ground and the last
 // lowered 1 m below the top.

@@ -89,6 +89,7 @@ PlanetSky::PlanetSky(GraphicsDevice& device, const FullScreenQuad& quad, uint32_
                      uint32_t height, uint32_t probeSize, const std::filesystem::path& cacheFolder)
     : device(device), quad(quad), atmosphere(device, quad),
       skyConstants(device.ownConstantBuffer<SkyConstants>()),
+      skyViewConstants(device.ownConstantBuffer<SkyViewConstants>()),
       clampSampler(device.samplerStates.get(RenderStatePresets::BilinearClamp)),
       lightStreaks(device, width, height, quad), probeSize(probeSize) {
     if (!cacheFolder.empty())
@@ -274,6 +275,9 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
         probeFace ? targetViewport(probeSize, probeSize) : targetViewport(width, height);
     atmosphere.updateSkyBlock(skyBlock());
     atmosphere.constants.updateForPixelShader(context, ATMOSPHERE_CONSTANTS_SLOT);
+    skyViewConstants.data = makeSkyViewConstants(atmosphere.constants.data, view.camera->position,
+                                                 view.camera->inverseView);
+    skyViewConstants.updateForPixelShader(context, SKY_VIEW_CONSTANTS_SLOT);
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, clampSampler);
     quad.bind(context);
     drawInscatterSlice(context);

@@ -123,6 +123,7 @@ private:
     // fixed, redrawn for every view.
     RenderTexture inscatterSlice;
     ConstantBuffer<SkyConstants> skyConstants;
+    ConstantBuffer<SkyViewConstants> skyViewConstants;
     Programs programs;
     ID3D11SamplerState* clampSampler = nullptr;
     LightStreaks lightStreaks;

@@ -215,28 +215,6 @@ vec3 tableCosines(vec2 fragCoord, float r, vec4 layerDistances) {
     return vec3(mu, muS, nu);
 }
 
-// --- The camera in the planet's frame.
-
-struct Observer {
-    vec3 position;
-    float r;
-    vec3 toSun;
-    float muS;
-};
-
-// Where a camera at `cameraPosition` (world units) stands in the planet's frame, and the sun's
-// cosine to its zenith.
-Observer observerAt(vec3 cameraPosition) {
-    Observer observer;
-    const vec3 cameraOffset =
-        (atmosphere.observerRotation * vec4(cameraPosition, 0.0)).xyz * atmosphere.kilometresPerUnit;
-    observer.position = atmosphere.observerPosition + cameraOffset;
-    observer.r = max(length(observer.position), atmosphere.groundRadius + 0.01);
-    observer.toSun = -normalize(atmosphere.sunDirection.xyz);
-    observer.muS = dot(observer.position, observer.toSun) / observer.r;
-    return observer;
-}
-
 // --- Table reads shared by the passes.
 
 vec3 transmittanceAt(sampler2D table, float r, float mu) {

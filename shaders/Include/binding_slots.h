@@ -122,10 +122,12 @@
 #define SSLR_CONE_INDIRECT_SLOT 5
 
 // The sky. The atmosphere's constants serve its precomputation and the sky pass; the layer
-// constants the passes that draw the inscattering table slice by slice; the sky constants the
+// constants the passes that draw the inscattering table slice by slice; the sky's view
+// constants the sky pass and the pass that draws its slice of the table; the sky constants the
 // sun billboard.
 #define ATMOSPHERE_CONSTANTS_SLOT 0
 #define LAYER_CONSTANTS_SLOT 1
+#define SKY_VIEW_CONSTANTS_SLOT 1
 #define SKY_CONSTANTS_SLOT 0
 // What the sky pass reads: the three tables, the sun image, the G-buffer's albedo, normals
 // and depth, and the view's slice of the inscattering table.

@@ -2,6 +2,7 @@
 #extension GL_GOOGLE_include_directive : require
 #include "binding_model.glsl"
 #include "atmosphere.glsl"
+#include "sky_view.glsl"
 #include "view_constants.glsl"
 
 // The light the atmosphere adds to a view: the sky's inscattered light and the sun's disc seen
@@ -17,39 +18,32 @@ layout(location = VARYING_VIEWRAY) in vec3 viewRay;
 layout(location = 0) out vec4 colour;
 
 // Inscattered sunlight towards the observer at radius r along a ray of cosine mu, with the sun
-// at cosine muS to the zenith and nu to the ray, read from this view's slice of the table. The
-// table holds Rayleigh without its phase function and the red channel of Mie in alpha; Mie's
-// other channels follow from the ratio of the scattering coefficients.
-vec3 inscatteredLight(float r, float mu, float muS, float nu) {
+// at cosine nu to the ray, read from this view's slice of the table. The table holds Rayleigh
+// without its phase function and the red channel of Mie in alpha; Mie's other channels follow
+// from the ratio of the scattering coefficients.
+vec3 inscatteredLight(float r, float mu, float nu) {
     const vec2 uv = vec2(tableNuCoordinate(nu), tableViewCoordinate(r, mu));
     const vec4 stored = max(textureLod(inscatterSlice, uv, 0.0), vec4(0.0));
-    const vec3 mie = stored.rgb * stored.a / max(stored.r, 1.0e-4) *
-                     (atmosphere.rayleighScattering.r / atmosphere.rayleighScattering) *
-                     (atmosphere.mieScattering / atmosphere.mieScattering.r);
-    // Fade the Mie term where the sun is below the horizon: the table's precision ends there.
-    const float sunAbove = smoothstep(0.0, 0.02, muS);
-    return (stored.rgb * rayleighPhase(nu) + mie * miePhase(nu) * sunAbove) * atmosphere.sunIntensity;
+    const vec3 mie = stored.rgb * stored.a / max(stored.r, 1.0e-4) * observer.mieColourRatio;
+    // The Mie term fades where the sun is below the horizon: the table's precision ends there.
+    return (stored.rgb * rayleighPhase(nu) + mie * miePhase(nu) * observer.sunAbove) *
+           atmosphere.sunIntensity;
 }
 
 void main() {
     const ivec2 pixel = ivec2(gl_FragCoord.xy);
     const float depth = texelFetch(sceneDepth, pixel, 0).r;
-    const vec3 worldRay = normalize((view.inverseView * vec4(viewRay, 0.0)).xyz);
-    const vec3 v = normalize((atmosphere.observerRotation * vec4(worldRay, 0.0)).xyz);
-    const Observer observer = observerAt(view.cameraPosition);
+    const vec3 v = normalize(mat3(observer.viewToPlanet) * viewRay);
     const float r = observer.r;
     const float mu = dot(observer.position, v) / r;
-    const float muS = observer.muS;
     const float nu = dot(v, observer.toSun);
-    const vec3 sky = inscatteredLight(r, mu, muS, nu);
+    const vec3 sky = inscatteredLight(r, mu, nu);
 
     const float distance = length(viewPositionFromDepth(viewRay, depth));
     if (depth < 1.0 && distance < atmosphere.skyDistance) {
         // The share of the sky's light that the air in front of the surface adds.
         const float kilometres = distance * atmosphere.kilometresPerUnit;
-        const vec3 extinction = atmosphere.rayleighScattering * rayleighDensity(r) +
-                                atmosphere.mieExtinction * mieDensity(r);
-        colour = vec4(sky * (1.0 - exp(-extinction * kilometres)), 0.0);
+        colour = vec4(sky * (1.0 - exp(-observer.extinction * kilometres)), 0.0);
         return;
     }
     const vec3 sun = texelFetch(sunImage, pixel, 0).rgb * transmittanceUnlessShadowed(transmittanceTable, r, mu);

@@ -2,7 +2,7 @@
 #extension GL_GOOGLE_include_directive : require
 #include "binding_model.glsl"
 #include "atmosphere.glsl"
-#include "view_constants.glsl"
+#include "sky_view.glsl"
 
 // The slice of the inscattering table that one view reads: with the camera's altitude and the
 // sun fixed, the table depends on the view ray alone, through mu and nu. Texel (c, j) holds the
@@ -13,7 +13,6 @@ layout(binding = TEXTURE_UNIT(FIRST_INPUT_SLOT)) uniform sampler3D inscatterTabl
 layout(location = 0) out vec4 colour;
 
 void main() {
-    const Observer observer = observerAt(view.cameraPosition);
     const vec2 texel = floor(gl_FragCoord.xy);
     const float u = (texel.x + tableSunCoordinate(observer.muS)) / float(atmosphere.resNu);
     const float v = (texel.y + 0.5) / float(atmosphere.resMu);
