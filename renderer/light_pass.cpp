@@ -456,19 +456,19 @@ void LightPass::combineWithAmbient(DeviceContext& context, const GBuffer& gBuffe
     pass.read(OCCLUSION_SLOT, {ambientOcclusionEnabled ? occlusion : nullptr});
     pass.read(DIFFUSE_LIGHT_SLOT, {diffuseLightTarget().shaderResourceView.get(),
                                    specularLightTarget().shaderResourceView.get()});
-    if (!cubes) {
-        context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearWrap);
-        context.applyProgram(*ambientProgram);
-        quad.bindAndDraw(context);
-        return;
+    const PassProgram* program = ambientProgram;
+    ID3D11SamplerState* sampler = bilinearWrap;
+    if (cubes) {
+        pass.read(LOCAL_PROBE_FIRST_SLOT, *cubes);
+        probeConstants.updateForPixelShader(context, PROBE_CONSTANTS_SLOT);
+        program =
+            &ambientProbePrograms[ambientOcclusionEnabled ? 1 : 0][probeConstants.data.probeCount];
+        // The cubes' mips need trilinear filtering; the occlusion, read at its texel centres,
+        // comes out as it does through the bilinear sampler.
+        sampler = trilinearClamp;
     }
-    pass.read(LOCAL_PROBE_FIRST_SLOT, *cubes);
-    probeConstants.updateForPixelShader(context, PROBE_CONSTANTS_SLOT);
-    // The cubes' mips need trilinear filtering; the occlusion, read at its texel centres, comes
-    // out as it does through the bilinear sampler.
-    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, trilinearClamp);
-    context.applyProgram(
-        ambientProbePrograms[ambientOcclusionEnabled ? 1 : 0][probeConstants.data.probeCount]);
+    context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, sampler);
+    context.applyProgram(*program);
     quad.bindAndDraw(context);
 }
 

@@ -41,8 +41,9 @@ constexpr ReflectionMode reflectionModeFor(uint32_t setting) {
 // rectangle); unshadowed lights of one type that reach most of the view share one pass that
 // loops over them. The combine pass adds both into target0, the view's light-accumulation
 // target, together with the ambient term (the G-buffer's albedo lit by the ambient light) when
-// the view gets ambient light (its ambient program), and the environment probes' reflections
-// are added after it.
+// the view gets ambient light (its ambient program) and the environment probes' reflections
+// in the same pass. With the linear reflections, which read the probes' term on its own, that
+// term goes through target3 and is added after.
 // A shadowed light first renders its shadow map (the cascades for a directional light when
 // they are on) and its pass reads the map. Subsurface scattering blurs the diffuse term of
 // marked materials before the combine; ambient occlusion darkens the ambient term.
