@@ -7,6 +7,7 @@
 #include "graphics/settings.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace Vantor::Testing {
 namespace {
@@ -17,6 +18,11 @@ using Colour = EffectGpuTest::Colour;
 // White above the main diagonal, black on and below it: a 45 degree staircase.
 Colour diagonalEdge(uint32_t x, uint32_t y) {
     return grey(x > y ? 1.0f : 0.0f);
+}
+
+// A bright band over a dark one whose boundary drops a row every 24 pixels: long, shallow steps.
+Colour longSteps(uint32_t x, uint32_t y) {
+    return grey(y >= 30 + x / 24 ? 0.9f : 0.2f);
 }
 
 class FXAATest : public EffectGpuTest {
@@ -88,6 +94,28 @@ TEST_F(FXAATest, StaircaseGetsIntermediateValuesWhileFlatAreasKeepTheirColour) {
     // Both pixels of every step, the dark one on the diagonal and the light one beside it, away
     // from the two corners.
     EXPECT_GE(smoothed, 2 * (size - 8)) << "the staircase is blended along its length";
+}
+
+TEST_F(FXAATest, LongStepsAreRampedOverTheirWholeLength) {
+    RenderTexture target = viewTarget(longSteps);
+    RenderTexture output = outputTarget();
+    FXAA fxaa(device(), size, size, fullScreenQuad());
+    fxaa.render(context(), target.shaderResourceView.get(), output);
+    const std::vector<Colour> pixels = read(output);
+
+    // Row 30 is bright over the first step (x < 24) and dark over the next: FXAA turns it into
+    // one ramp down from the first step's start to the second's end.
+    std::set<float> levels;
+    for (uint32_t x = 1; x < 48; ++x) {
+        const float value = pixels[30 * size + x][0];
+        ASSERT_LE(value, pixels[30 * size + x - 1][0]) << "the ramp falls at " << x;
+        levels.insert(value);
+    }
+    EXPECT_GE(levels.size(), 12u) << "a ramp of many levels, not a step";
+    // A dozen pixels from the step the pixels are still blended: the search along the edge
+    // reached both ends of each step.
+    EXPECT_LT(pixels[30 * size + 12][0], 0.85f);
+    EXPECT_GT(pixels[30 * size + 36][0], 0.22f);
 }
 
 TEST_F(FXAATest, FilterWritesEveryPixelOfATargetOfTheResizedSize) {
