@@ -32,6 +32,15 @@ protected:
         return EffectGpuTest::viewTarget(image(width, height, pixel).get(), width, height);
     }
 
+    // The filter's output for an image holding pixel(x, y), read back.
+    std::vector<Colour> filtered(const Pixel& pixel) {
+        RenderTexture target = viewTarget(pixel);
+        RenderTexture output = outputTarget();
+        FXAA fxaa(device(), size, size, fullScreenQuad());
+        fxaa.render(context(), target.shaderResourceView.get(), output);
+        return read(output);
+    }
+
     FXAAConstants uploaded(const FXAA& fxaa) {
         return readConstants<FXAAConstants>(fxaa.constants.buffer.get());
     }
@@ -70,11 +79,7 @@ TEST_F(FXAATest, PresetThreeReachesTheBufferAndAnUnknownPresetLeavesTheFields) {
 }
 
 TEST_F(FXAATest, StaircaseGetsIntermediateValuesWhileFlatAreasKeepTheirColour) {
-    RenderTexture target = viewTarget(diagonalEdge);
-    RenderTexture output = outputTarget();
-    FXAA fxaa(device(), size, size, fullScreenQuad());
-    fxaa.render(context(), target.shaderResourceView.get(), output);
-    const std::vector<Colour> pixels = read(output);
+    const std::vector<Colour> pixels = filtered(diagonalEdge);
 
     uint32_t smoothed = 0;
     for (uint32_t y = 0; y < size; ++y)
@@ -97,11 +102,7 @@ TEST_F(FXAATest, StaircaseGetsIntermediateValuesWhileFlatAreasKeepTheirColour) {
 }
 
 TEST_F(FXAATest, LongStepsAreRampedOverTheirWholeLength) {
-    RenderTexture target = viewTarget(longSteps);
-    RenderTexture output = outputTarget();
-    FXAA fxaa(device(), size, size, fullScreenQuad());
-    fxaa.render(context(), target.shaderResourceView.get(), output);
-    const std::vector<Colour> pixels = read(output);
+    const std::vector<Colour> pixels = filtered(longSteps);
 
     // Row 30 is bright over the first step (x < 24) and dark over the next: FXAA turns it into
     // one ramp down from the first step's start to the second's end.
