@@ -163,6 +163,8 @@ SkyViewConstants makeSkyViewConstants(const AtmosphereConstants& atmosphere, flo
         atmosphere.observerPosition +
         rotateByRows(atmosphere.observerRotation, cameraPosition) * kilometresPerUnit;
     sky.observerRadius = std::max(length(sky.observerPosition), atmosphere.groundRadius + 0.01f);
+    // The sky block's row 2 holds the direction sunlight travels, already turned into the
+    // planet's frame by updateSkyBlock.
     const float4 travel = atmosphere.skyBlock[2];
     sky.toSun = -normalize3({travel.x, travel.y, travel.z});
     sky.sunCosine = dot(sky.observerPosition, sky.toSun) / sky.observerRadius;
