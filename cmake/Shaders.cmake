@@ -7,7 +7,9 @@
 # with the count defined, so that every light's or probe's constants are read at a fixed place:
 # LightPass/Lights_PS.glsl and LightPass/SpotLight/Lights_PS.glsl become Lights2_PS.cso ...
 # Lights<LIGHTS_PER_PASS>_PS.cso in their folders
-# (LIGHT_COUNT), LightPass/IndirectSpecular/IndirectSpecular_8_PS.glsl becomes
+# (LIGHT_COUNT), the ambient shaders in LightPass/LitAmbient/ that shade a list of lights as well
+# (Lights_PS.glsl, SpotLights_PS.glsl, ...) become Lights1_PS.cso ... per count from 1 in the
+# same way, LightPass/IndirectSpecular/IndirectSpecular_8_PS.glsl becomes
 # IndirectSpecular_0_PS.cso ... IndirectSpecular_<LOCAL_PROBE_SLOT_COUNT>_PS.cso (PROBE_COUNT).
 # The two ambient shaders in LightPass/AmbientLight/ are compiled as they are and once per probe
 # count as well, the probes' reflections folded in: AmbientLight_PS.glsl also becomes
@@ -92,6 +94,11 @@ foreach(source IN LISTS vantor_shader_sources)
     if(relative MATCHES "^LightPass/(SpotLight/)?Lights_PS\\.glsl$")
         string(REGEX REPLACE "Lights_PS\\.cso$" "Lights#_PS.cso" template ${output})
         vantor_compile_counted_shader(${source} ${template} LIGHT_COUNT 2 ${vantor_lights_per_pass})
+        continue()
+    endif()
+    if(relative MATCHES "^LightPass/LitAmbient/[A-Za-z]*Lights_PS\\.glsl$")
+        string(REGEX REPLACE "Lights_PS\\.cso$" "Lights#_PS.cso" template ${output})
+        vantor_compile_counted_shader(${source} ${template} LIGHT_COUNT 1 ${vantor_lights_per_pass})
         continue()
     endif()
     if(relative STREQUAL "LightPass/IndirectSpecular/IndirectSpecular_8_PS.glsl")

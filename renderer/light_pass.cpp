@@ -164,6 +164,17 @@ void LightPass::buildPrograms() {
             program(PassthroughVertexShader::viewRay,
                     "LightPass/AmbientLight/SSAO_AmbientLightProbes_" + probes, cullBack, additive);
     }
+    for (size_t count = 1; count <= LIGHTS_PER_PASS; ++count) {
+        const std::string lights = "Lights" + std::to_string(count) + "_PS.cso";
+        for (bool probe : {false, true}) {
+            for (bool spots : {false, true}) {
+                const std::string file = std::string(probe ? "Probe" : "") + (spots ? "Spot" : "");
+                litAmbientPrograms[probe][spots][count - 1] =
+                    program(PassthroughVertexShader::viewRay,
+                            "LightPass/LitAmbient/" + file + lights, cullBack, additive);
+            }
+        }
+    }
 }
 
 void LightPass::chooseActivePrograms() {
@@ -272,14 +283,19 @@ void LightPass::drawLight(DeviceContext& context, RenderPass& pass, const DrawnL
     quad.bindAndDraw(context);
 }
 
-void LightPass::drawLightList(DeviceContext& context, RenderPass& pass,
-                              std::span<const DrawnLight> lights, const Matrix4x4& view) {
+D3D11_RECT LightPass::fillLightList(std::span<const DrawnLight> lights, const Matrix4x4& view) {
     LightListConstants& constants = lightListConstants.data;
     D3D11_RECT pixels{};
     for (size_t i = 0; i < lights.size(); ++i) {
         constants.lights[i] = listedLight(viewSpaceLight(*lights[i].light, view));
         pixels = unite(pixels, lights[i].pixels);
     }
+    return pixels;
+}
+
+void LightPass::drawLightList(DeviceContext& context, RenderPass& pass,
+                              std::span<const DrawnLight> lights, const Matrix4x4& view) {
+    const D3D11_RECT pixels = fillLightList(lights, view);
     lightListConstants.updateForPixelShader(context, LIGHT_CONSTANTS_SLOT);
     context.applyProgram(*lightListProgram(std::ranges::any_of(lights, isSpot), lights.size()));
     pass.setScissor(pixels);
@@ -418,7 +434,6 @@ void LightPass::chooseDrawnLights(const RenderView& view) {
 // pass to add nothing.
 void LightPass::addLightTerms(DeviceContext& context, const RenderView& view,
                               const GBuffer& gBuffer) {
-    chooseDrawnLights(view);
     if (drawnLights.empty()) {
         RenderPass clearOnly(context, lightTermsPass("light terms", true));
         return;
@@ -472,20 +487,32 @@ void LightPass::combineWithAmbient(DeviceContext& context, const GBuffer& gBuffe
     quad.bindAndDraw(context);
 }
 
+// A view whose lights all fit the ambient pass is lit in that one pass. Otherwise the lights
+// add their terms, subsurface scattering blurs the diffuse one, and the ambient pass (or, for
+// probe faces and without ambient light, the combine pass) adds them onto target0.
 void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
     DeviceContext& context = device->context;
     visibleLights.clear();
     cullEntities(*view.camera, view.scene->lightSet.members, visibleLights);
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearClamp);
+    chooseDrawnLights(view);
+    const bool ambient = view.viewKind == RenderView::cameraView && ambientLightEnabled;
+    ProbeCubes cubes;
+    const bool probes = ambient && prepareProbes(view, cubes);
+    if (ambient) {
+        if (const PassProgram* program = litAmbientProgram(probes ? &cubes : nullptr)) {
+            drawLitAmbient(context, *program, view, gBuffer, probes ? &cubes : nullptr);
+            addReflections(context, view, gBuffer, probes);
+            return;
+        }
+    }
     addLightTerms(context, view, gBuffer);
     scatterSubsurface(context, view, gBuffer);
-    if (view.viewKind != RenderView::cameraView || !ambientLightEnabled) {
+    if (!ambient) {
         combine(context);
         return;
     }
     ID3D11ShaderResourceView* occlusion = computeOcclusion(context, gBuffer);
-    ProbeCubes cubes;
-    const bool probes = prepareProbes(view, cubes);
     // The linear reflections read the probes' term on its own; otherwise the ambient pass adds
     // it.
     const bool probesOnTheirOwn = probes && coneTracedReflections;
@@ -493,6 +520,48 @@ void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
     if (probesOnTheirOwn)
         addIndirectSpecular(context, gBuffer, cubes);
     addReflections(context, view, gBuffer, probes);
+}
+
+// The lights fit the ambient pass when each would share the unshadowed lights' list (no shadow
+// map, not kept to a small rectangle) and one list holds them all. Subsurface scattering and the
+// linear reflections read the light terms apart, and the programs that fold the lights in read
+// neither the occlusion nor local probes: those keep the separate passes.
+const PassProgram* LightPass::litAmbientProgram(const ProbeCubes* cubes) const {
+    if (subsurfaceScattering || ambientOcclusionEnabled || coneTracedReflections)
+        return nullptr;
+    if (drawnLights.empty() || drawnLights.size() > LIGHTS_PER_PASS)
+        return nullptr;
+    if (cubes && probeConstants.data.probeCount != 0)
+        return nullptr;
+    const int64_t wide = area(viewportRect(viewport)) / sharedPassShareOfView;
+    const bool ownPasses = std::ranges::any_of(drawnLights, [&](const DrawnLight& drawn) {
+        return drawsShadow(drawn.light->lightType, drawn.light->shadowMode) ||
+               area(drawn.pixels) < wide;
+    });
+    if (ownPasses)
+        return nullptr;
+    const PassProgram& program =
+        litAmbientPrograms[cubes != nullptr][std::ranges::any_of(drawnLights, isSpot)]
+                          [drawnLights.size() - 1];
+    return program.hasVertexAndPixelShaders() ? &program : nullptr;
+}
+
+void LightPass::drawLitAmbient(DeviceContext& context, const PassProgram& program,
+                               const RenderView& view, const GBuffer& gBuffer,
+                               const ProbeCubes* cubes) {
+    RenderPass pass(context, {.name = "lights and ambient",
+                              .targets = {lightAccumulationTarget().renderTargetView.get()},
+                              .viewport = viewport});
+    pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
+    fillLightList(drawnLights, view.camera->view);
+    lightListConstants.updateForPixelShader(context, LIGHT_CONSTANTS_SLOT);
+    if (cubes) {
+        pass.read(LOCAL_PROBE_FIRST_SLOT, *cubes);
+        probeConstants.updateForPixelShader(context, PROBE_CONSTANTS_SLOT);
+        context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, trilinearClamp);
+    }
+    context.applyProgram(program);
+    quad.bindAndDraw(context);
 }
 
 // Probe faces get no screen-space effects.

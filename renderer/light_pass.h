@@ -138,6 +138,10 @@ public:
     // The ambient programs with the probes' term folded in, without [0] and with [1] occlusion,
     // by local probe count.
     std::array<std::array<PassProgram, LOCAL_PROBE_SLOT_COUNT + 1>, 2> ambientProbePrograms;
+    // The ambient programs that shade 1 ... LIGHTS_PER_PASS unshadowed lights as well: without
+    // [0] and with [1] the global probe's reflections, without [0] and with [1] spot lights, by
+    // count - 1.
+    std::array<std::array<std::array<PassProgram, LIGHTS_PER_PASS>, 2>, 2> litAmbientPrograms;
     ShadowMapper shadowMapper;
     Cascades cascades;
     std::vector<EntityRecord*> visibleLights;
@@ -185,6 +189,14 @@ private:
                               const Matrix4x4& view, const GBuffer& gBuffer, bool clear);
     void drawLightList(DeviceContext& context, RenderPass& pass, std::span<const DrawnLight> lights,
                        const Matrix4x4& view);
+    // Fills the light list's constants with the lights; returns the pixels they reach together.
+    D3D11_RECT fillLightList(std::span<const DrawnLight> lights, const Matrix4x4& view);
+    // The ambient program that shades all the drawn lights too, or null when they need passes of
+    // their own or an effect reads their terms apart.
+    const PassProgram* litAmbientProgram(const ProbeCubes* cubes) const;
+    // The drawn lights, the ambient light and the probes' reflections added onto target0 at once.
+    void drawLitAmbient(DeviceContext& context, const PassProgram& program, const RenderView& view,
+                        const GBuffer& gBuffer, const ProbeCubes* cubes);
     // Renders the light's shadow map, then adds the light with it in a pass of its own.
     void drawShadowedLight(DeviceContext& context, const DrawnLight& light, const RenderView& view,
                            const GBuffer& gBuffer, bool clear);

@@ -5,15 +5,12 @@
 #ifndef VANTOR_AMBIENT_LIGHT_GLSL
 #define VANTOR_AMBIENT_LIGHT_GLSL
 
-#include "binding_model.glsl"
+#include "gbuffer_inputs.glsl"
 #include "light_terms.glsl"
-#include "lighting.glsl"
 #ifdef PROBE_COUNT
 #include "indirect_specular.glsl"
 layout(location = VARYING_VIEWRAY) in vec3 viewRay;
 #endif
-
-layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_ALBEDO)) uniform sampler2D gAlbedo;
 
 vec3 ambientPassColour(ivec2 pixel, float occlusion) {
     vec3 albedo = texelFetch(gAlbedo, pixel, 0).rgb;

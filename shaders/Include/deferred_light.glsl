@@ -6,24 +6,14 @@
 #ifndef VANTOR_DEFERRED_LIGHT_GLSL
 #define VANTOR_DEFERRED_LIGHT_GLSL
 
-#include "binding_model.glsl"
-#include "gbuffer_encoding.glsl"
-#include "lighting.glsl"
+#include "gbuffer_inputs.glsl"
 #include "view_constants.glsl"
 
 #if defined(SHADOW_MAP) || defined(SHADOW_CASCADES) || defined(SHADOW_CUBE)
 #define SHADOWED
 #include "shadowed_light.glsl"
 #elif defined(LIGHT_LIST)
-#ifdef LIGHT_CONES
-#define LIGHT_CONES_SHADED true
-#else
-#define LIGHT_CONES_SHADED false
-#endif
-layout(std140, binding = CONSTANT_BUFFER(LIGHT_CONSTANTS_SLOT)) uniform LightListConstants {
-    ListedLight lights[LIGHTS_PER_PASS];
-}
-lightList;
+#include "light_list.glsl"
 #else
 layout(std140, binding = CONSTANT_BUFFER(LIGHT_CONSTANTS_SLOT)) uniform LightConstants {
     LightRecord light;
@@ -31,23 +21,10 @@ layout(std140, binding = CONSTANT_BUFFER(LIGHT_CONSTANTS_SLOT)) uniform LightCon
 lightConstants;
 #endif
 
-layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_NORMAL)) uniform sampler2D gNormalRoughness;
-layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_ALBEDO)) uniform sampler2D gAlbedo;
-layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_SPECULAR)) uniform sampler2D gSpecular;
-layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_DEPTH)) uniform sampler2D gDepth;
-
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = VARYING_VIEWRAY) in vec3 viewRay;
 layout(location = 0) out vec4 outDiffuse;
 layout(location = 1) out vec4 outSpecular;
-
-void readSurface(ivec2 pixel, inout Surface surface) {
-    vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
-    surface.normal = decodeNormal(normalRoughness.xy);
-    surface.albedo = texelFetch(gAlbedo, pixel, 0).rgb;
-    surface.specular = texelFetch(gSpecular, pixel, 0).rgb;
-    surface.roughness = normalRoughness.z;
-}
 
 void main() {
     ivec2 pixel = ivec2(gl_FragCoord.xy);
@@ -57,18 +34,9 @@ void main() {
     Surface surface;
     surface.position = viewPositionFromDepth(viewRay, depth);
 #ifdef LIGHT_LIST
-    // Each light's attenuation falls to 0 at its range, so no range test is needed here.
     readSurface(pixel, surface);
-    vec3 diffuse = vec3(0.0), specular = vec3(0.0);
-    // A fixed count unrolls the loop: the driver reads a light's constants once per draw when
-    // their place is a constant, but per pixel when it depends on a loop counter.
-    for (int i = 0; i < LIGHT_COUNT; ++i) {
-        vec3 lightDiffuse, lightSpecular;
-        shadeListedLight(lightList.lights[i], LIGHT_CONES_SHADED, surface, lightDiffuse,
-                         lightSpecular);
-        diffuse += lightDiffuse;
-        specular += lightSpecular;
-    }
+    vec3 diffuse, specular;
+    shadeLightList(surface, diffuse, specular);
 #else
 #if LIGHT_TYPE != LIGHT_DIRECTIONAL
     // Beyond its range a point or spot light adds nothing: skip the G-buffer reads and shading.

@@ -5,8 +5,7 @@
 #ifndef VANTOR_INDIRECT_SPECULAR_GLSL
 #define VANTOR_INDIRECT_SPECULAR_GLSL
 
-#include "binding_model.glsl"
-#include "gbuffer_encoding.glsl"
+#include "gbuffer_inputs.glsl"
 #include "view_constants.glsl"
 
 struct ProbeRecord {
@@ -29,10 +28,6 @@ probeConstants;
 layout(binding = TEXTURE_UNIT(LOCAL_PROBE_FIRST_SLOT)) uniform samplerCube localProbes[8];
 layout(binding = TEXTURE_UNIT(GLOBAL_PROBE_SLOT)) uniform samplerCube globalProbe;
 
-layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_NORMAL)) uniform sampler2D gNormalRoughness;
-layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_SPECULAR)) uniform sampler2D gSpecular;
-layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_DEPTH)) uniform sampler2D gDepth;
-
 // The world direction from the probe's capture point to where the reflection ray leaves the
 // probe's box, so that nearby walls appear where they are rather than at infinity. A ray that
 // starts outside the box keeps its own direction.
@@ -48,16 +43,12 @@ vec3 boxProjectedDirection(ProbeRecord probe, vec3 position, vec3 ray) {
     return mat3(view.inverseView) * (hit - probe.viewPosition.xyz);
 }
 
-// The probes' reflection at this pixel (its view ray through the far plane); none on the sky.
-vec3 indirectSpecular(ivec2 pixel, vec3 viewRay) {
-    float depth = texelFetch(gDepth, pixel, 0).r;
-    if (depth >= 1.0)
-        return vec3(0.0);
-    vec3 position = viewPositionFromDepth(viewRay, depth);
-    vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
-    vec3 normal = decodeNormal(normalRoughness.xy);
-    float roughness = clamp(normalRoughness.z, 0.0, 1.0);
-    vec3 f0 = texelFetch(gSpecular, pixel, 0).rgb;
+// The probes' reflection off a surface (in view space).
+vec3 probeReflection(Surface surface) {
+    vec3 position = surface.position;
+    vec3 normal = surface.normal;
+    float roughness = clamp(surface.roughness, 0.0, 1.0);
+    vec3 f0 = surface.specular;
     vec3 toEye = normalize(-position);
     vec3 ray = reflect(-toEye, normal);
     float lod = roughness * float(probeConstants.lastMipLevel);
@@ -80,6 +71,17 @@ vec3 indirectSpecular(ivec2 pixel, vec3 viewRay) {
     float nDotV = clamp(dot(normal, toEye), 0.0, 1.0);
     vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * pow(1.0 - nDotV, 5.0);
     return environment * fresnel;
+}
+
+// The probes' reflection at this pixel (its view ray through the far plane); none on the sky.
+vec3 indirectSpecular(ivec2 pixel, vec3 viewRay) {
+    float depth = texelFetch(gDepth, pixel, 0).r;
+    if (depth >= 1.0)
+        return vec3(0.0);
+    Surface surface;
+    surface.position = viewPositionFromDepth(viewRay, depth);
+    readSurface(pixel, surface);
+    return probeReflection(surface);
 }
 
 #endif

@@ -211,6 +211,18 @@ TEST_F(EnvironmentProbeTest, LinearReflectionsKeepTheProbesTermWhereRaysFindNoth
     }
 }
 
+// The ambient pass that shades the lights itself adds the global probe's reflection as the
+// separate passes do.
+TEST_F(EnvironmentProbeTest, LightsShadedInTheAmbientPassReflectTheGlobalProbeAsTheirOwnPassDoes) {
+    application.settings.enableSubsurfaceScattering = false;
+    addProbe();
+    captureProbes(2);
+    addMirrorSphere(96);
+    const auto [separate, folded] = renderSeparateAndInTheAmbientPass();
+    EXPECT_TRUE(looksLike(at(folded, {0.5f, 0, -0.87f}), walls[0].colour)) << "the red wall";
+    expectSamePicture(folded, separate);
+}
+
 TEST_F(EnvironmentProbeTest, DirtyFaceIsRecapturedOnTheFrameItsTurnComes) {
     application.settings.environmentMapRenderStepsPerFrame = 1;
     addProbe();

@@ -125,7 +125,7 @@ private:
 };
 
 inline ComPtr<ID3D11ShaderResourceView> texture(GraphicsDevice& device, UINT width,
-                                         const std::vector<uint32_t>& pixels) {
+                                                const std::vector<uint32_t>& pixels) {
     D3D11_TEXTURE2D_DESC desc{};
     desc.Width = width;
     desc.Height = UINT(pixels.size()) / width;
@@ -209,12 +209,42 @@ protected:
         return renderAndReadBack(device(), *renderer, camera, scene, readTarget, viewKind);
     }
 
+    // The view rendered with its lights in passes of their own (LIGHTS_PER_PASS lights that add
+    // nothing push the count past one list) and then, without those, shaded in the ambient pass;
+    // fails the test when the second frame wrote light terms.
+    std::pair<std::vector<Colour>, std::vector<Colour>> renderSeparateAndInTheAmbientPass() {
+        std::vector<LightComponent*> dark;
+        for (uint32_t i = 0; i < LIGHTS_PER_PASS; ++i)
+            dark.push_back(&addLight(LightType::Point, {float(i) - 3, 1, 0}, {}, {0, 0, 0, 0}, 40));
+        std::vector<Colour> separate = render();
+        for (LightComponent* light : dark)
+            light->lightType = LightType::Undefined;
+        RenderTexture& diffuseTerm = renderer->lightPass.diffuseLightTarget();
+        const std::array<float, 4> marker = {7, 7, 7, 7};
+        device().context.immediateContext->ClearRenderTargetView(diffuseTerm.renderTargetView.get(),
+                                                                 marker.data());
+        std::vector<Colour> folded = render();
+        EXPECT_EQ(readBack(diffuseTerm)[size * size / 2][0], marker[0]) << "light terms written";
+        return {std::move(separate), std::move(folded)};
+    }
+
+    static void expectSamePicture(const std::vector<Colour>& image,
+                                  const std::vector<Colour>& reference) {
+        for (size_t p = 0; p < image.size(); ++p)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(image[p][c], reference[p][c], 0.01f * reference[p][c] + 2e-3f)
+                    << "pixel " << p % size << ", " << p / size << " channel " << c;
+    }
+
     // G-buffer target 3 (velocity), copied into the float read target.
-    std::vector<Colour> velocities() {
+    std::vector<Colour> velocities() { return readBack(renderer->gBuffer.target3); }
+
+    // A view-sized texture of the renderer's, copied into the float read target.
+    std::vector<Colour> readBack(const RenderTexture& texture) {
         DeviceContext& context = device().context;
         ID3D11RenderTargetView* target = readTarget.renderTargetView.get();
         context.immediateContext->OMSetRenderTargets(1, &target, nullptr);
-        ID3D11ShaderResourceView* source = renderer->gBuffer.target3.shaderResourceView.get();
+        ID3D11ShaderResourceView* source = texture.shaderResourceView.get();
         context.setPixelShaderResources(0, 1, &source);
         context.applyProgram(renderer->compositeProgram);
         renderer->fullScreenQuad->bindAndDraw(context);

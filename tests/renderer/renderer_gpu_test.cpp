@@ -123,6 +123,29 @@ TEST_F(RendererTest, LightsSharingPassesAddUpToWhatEachAddsAlone) {
     }
 }
 
+// With ambient light on and every light unshadowed, wide and in one list, the ambient pass shades
+// the lights itself and writes no light terms; the picture is the one the lights' own pass and
+// the ambient pass make together.
+TEST_F(RendererTest, LightsShadedInTheAmbientPassAddWhatTheirOwnPassAdds) {
+    application.settings.enableAmbientLight = true;
+    application.settings.enableSubsurfaceScattering = false;
+    look({0, 10, 0}, {0, 0, 0}, {0, 0, 1});
+    TestBox& floor = addBox({0, -1, 0}, {20, 0.2f, 20}, programs->gBuffer);
+    // Glossy, for the specular term to show as well as the diffuse.
+    floor.pixelTextures()[1] = device().textureCache().getWhiteTexture();
+    floor.pixelTextures()[2] = device().textureCache().getGreyTexture(0.3f);
+    addLight(LightType::Point, {1, 1, 0}, {}, {0.6f, 0.4f, 0.2f, 1}, 40);
+    // Wide enough to reach most of the view, like the others.
+    LightComponent& spot = addLight(LightType::Spot, {-2, 3, 0}, {0, -1, 0}, {4, 3, 2, 1}, 30);
+    spot.outerAngle = 2.4f;
+    spot.innerAngle = 0.5f;
+    addLight(LightType::Directional, {}, {0.5f, -2, 0.5f}, {0.2f, 0.3f, 0.4f, 1});
+
+    const auto [separate, folded] = renderSeparateAndInTheAmbientPass();
+    EXPECT_GT(brightness(at(folded, {-2, -0.9f, 0})), 0.5f) << "inside the spot light's cone";
+    expectSamePicture(folded, separate);
+}
+
 TEST_F(RendererTest, LightAndMaterialColoursComeThrough) {
     addBox({0, 0, 0}, {2, 2, 2}, programs->gBuffer).matte(device(), {0, 1, 1, 1});
     addLight(LightType::Directional, {}, {0, 0, 1}, {4, 4, 0, 1});
@@ -301,6 +324,10 @@ TEST_F(RendererTest, LightPassLoadsEveryProgramAndFollowsItsSwitches) {
             EXPECT_EQ(pass.lightListProgram(spots, 1), nullptr) << "one light has its own program";
             EXPECT_EQ(pass.lightListProgram(spots, LIGHTS_PER_PASS + 1), nullptr);
         }
+        for (const auto& byProbe : pass.litAmbientPrograms)
+            for (const auto& bySpots : byProbe)
+                for (const PassProgram& program : bySpots)
+                    EXPECT_TRUE(program.hasVertexAndPixelShaders()) << "lights in the ambient pass";
         for (size_t probes = 0; probes <= LOCAL_PROBE_SLOT_COUNT; ++probes) {
             const PassProgram& program = pass.indirectSpecularPrograms[probes];
             EXPECT_TRUE(program.vertexShader && program.pixelShader) << probes << " probes";

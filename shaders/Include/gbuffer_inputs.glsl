@@ -1,0 +1,23 @@
+// The G-buffer as the light passes read it: its samplers, and the surface seen at a pixel.
+#ifndef VANTOR_GBUFFER_INPUTS_GLSL
+#define VANTOR_GBUFFER_INPUTS_GLSL
+
+#include "binding_model.glsl"
+#include "gbuffer_encoding.glsl"
+#include "lighting.glsl"
+
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_NORMAL)) uniform sampler2D gNormalRoughness;
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_ALBEDO)) uniform sampler2D gAlbedo;
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_SPECULAR)) uniform sampler2D gSpecular;
+layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_DEPTH)) uniform sampler2D gDepth;
+
+// Everything but the position. A caller that leaves a channel unused does not pay for its read.
+void readSurface(ivec2 pixel, inout Surface surface) {
+    vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
+    surface.normal = decodeNormal(normalRoughness.xy);
+    surface.albedo = texelFetch(gAlbedo, pixel, 0).rgb;
+    surface.specular = texelFetch(gSpecular, pixel, 0).rgb;
+    surface.roughness = normalRoughness.z;
+}
+
+#endif
