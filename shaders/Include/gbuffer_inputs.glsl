@@ -5,6 +5,7 @@
 #include "binding_model.glsl"
 #include "gbuffer_encoding.glsl"
 #include "lighting.glsl"
+#include "view_constants.glsl"
 
 layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_NORMAL)) uniform sampler2D gNormalRoughness;
 layout(binding = TEXTURE_UNIT(GBUFFER_SLOT_ALBEDO)) uniform sampler2D gAlbedo;
@@ -18,6 +19,17 @@ void readSurface(ivec2 pixel, inout Surface surface) {
     surface.albedo = texelFetch(gAlbedo, pixel, 0).rgb;
     surface.specular = texelFetch(gSpecular, pixel, 0).rgb;
     surface.roughness = normalRoughness.z;
+}
+
+// The surface at a pixel on its view ray (through the far plane); false on the sky, where
+// nothing was drawn.
+bool readSurfaceAt(ivec2 pixel, vec3 viewRay, out Surface surface) {
+    float depth = texelFetch(gDepth, pixel, 0).r;
+    if (depth >= 1.0)
+        return false;
+    surface.position = viewPositionFromDepth(viewRay, depth);
+    readSurface(pixel, surface);
+    return true;
 }
 
 #endif

@@ -75,13 +75,8 @@ vec3 probeReflection(Surface surface) {
 
 // The probes' reflection at this pixel (its view ray through the far plane); none on the sky.
 vec3 indirectSpecular(ivec2 pixel, vec3 viewRay) {
-    float depth = texelFetch(gDepth, pixel, 0).r;
-    if (depth >= 1.0)
-        return vec3(0.0);
     Surface surface;
-    surface.position = viewPositionFromDepth(viewRay, depth);
-    readSurface(pixel, surface);
-    return probeReflection(surface);
+    return readSurfaceAt(pixel, viewRay, surface) ? probeReflection(surface) : vec3(0.0);
 }
 
 #endif

@@ -8,7 +8,6 @@
 
 #include "gbuffer_inputs.glsl"
 #include "light_list.glsl"
-#include "view_constants.glsl"
 #ifdef PROBE_COUNT
 #include "indirect_specular.glsl"
 #endif
@@ -18,14 +17,10 @@ layout(location = VARYING_VIEWRAY) in vec3 viewRay;
 layout(location = 0) out vec4 colour;
 
 void main() {
-    ivec2 pixel = ivec2(gl_FragCoord.xy);
-    float depth = texelFetch(gDepth, pixel, 0).r;
-    // The sky's albedo is cleared to black and no light reaches it: nothing to add.
-    if (depth >= 1.0)
-        discard;
     Surface surface;
-    surface.position = viewPositionFromDepth(viewRay, depth);
-    readSurface(pixel, surface);
+    // The sky's albedo is cleared to black and no light reaches it: nothing to add.
+    if (!readSurfaceAt(ivec2(gl_FragCoord.xy), viewRay, surface))
+        discard;
     vec3 diffuse, specular;
     shadeLightList(surface, diffuse, specular);
     vec3 light = surface.albedo * AMBIENT_LIGHT + diffuse + specular;
