@@ -47,6 +47,9 @@ constexpr ReflectionMode reflectionModeFor(uint32_t setting) {
 // A shadowed light first renders its shadow map (the cascades for a directional light when
 // they are on) and its pass reads the map. Subsurface scattering blurs the diffuse term of
 // marked materials before the combine; ambient occlusion darkens the ambient term.
+// When every light of a camera view is unshadowed, reaches most of the view and fits one list,
+// and nothing reads the terms apart, the ambient pass shades the lights itself: one pass, one
+// read of the G-buffer, no terms.
 class LightPass {
 public:
     enum Program : uint32_t {
