@@ -71,10 +71,13 @@ const SettingsView views[] = {
      34,
      0.25f,
      {{"Renderer", "b_enableAmbientOcclusion", "0"}}},
-    // The gallery's glowing columns, whose material scatters light under its surface.
+    // The gallery's glowing columns, whose material scatters light under its surface, walked up
+    // to: from further away their scattering shows in only a few pixels, and a slightly
+    // different exposure can hide it.
     {"gallery",
-     "0 down W\n6 up W\n6 move 0 -4\n6 down A\n10 up A\n10 down W\n20 up W\n20 move 6 0\n",
-     22,
+     "0 down W\n6 up W\n6 move 0 -4\n6 down A\n10 up A\n10 down W\n20 up W\n20 move 6 0\n"
+     "21 move 25 0\n21 down W\n23 up W\n",
+     25,
      1.0f,
      {{"Renderer", "b_enableBloom", "0"}, {"Renderer", "b_enableSubsurfaceScattering", "0"}}},
     // The sun set, over the material spheres and their three coloured point lights.
