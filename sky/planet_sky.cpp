@@ -225,6 +225,7 @@ void PlanetSky::renderBackground(DeviceContext& context, EntityRecord&, const Re
     if (!view.camera || !view.gBuffer || !view.target)
         return;
     const bool probeFace = view.viewKind == RenderView::probeFaceView;
+    bindViewConstants(context, view);
     const Matrix4x4 sunMatrix = multiply4x4(view.camera->viewProjection,
                                             sunWorldMatrix(view.camera->position, -sunDirection()));
     if (!probeFace)
@@ -239,7 +240,17 @@ bool PlanetSky::sunInFront(const RenderView& view) const {
     return dot(-sunDirection(), view.camera->look) > 0.0f;
 }
 
-// The sun's billboard into sunTarget, where the scene does not hide it.
+// The atmosphere's and this view's constants, for the sun's and the atmosphere's passes.
+void PlanetSky::bindViewConstants(DeviceContext& context, const RenderView& view) {
+    atmosphere.updateSkyBlock(skyBlock());
+    atmosphere.constants.updateForPixelShader(context, ATMOSPHERE_CONSTANTS_SLOT);
+    skyViewConstants.data = makeSkyViewConstants(atmosphere.constants.data, view.camera->position,
+                                                 view.camera->inverseView);
+    skyViewConstants.updateForPixelShader(context, SKY_VIEW_CONSTANTS_SLOT);
+}
+
+// The sun's billboard into sunTarget, dimmed by the air it crosses, where the scene does not
+// hide it.
 void PlanetSky::drawSun(DeviceContext& context, const RenderView& view,
                         const Matrix4x4& sunMatrix) {
     skyConstants.data = {-sunDirection(), 2.0f * atmosphere.sunIntensity(), view.camera->view,
@@ -253,7 +264,8 @@ void PlanetSky::drawSun(DeviceContext& context, const RenderView& view,
                               .depth = view.gBuffer->depth.depthStencilView.get(),
                               .viewport = targetViewport(width, height),
                               .clearColour = transparentBlack});
-    pass.read(FIRST_INPUT_SLOT, {shaderView(sunTexture)});
+    pass.read(SKY_TRANSMITTANCE_SLOT, {atmosphere.transmittanceView()});
+    pass.read(SKY_SUN_SLOT, {shaderView(sunTexture)});
     context.applyProgram(programs.sunPass);
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, clampSampler);
     quad.bindAndDraw(context);
@@ -273,11 +285,6 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
                                bool keepImage) {
     const D3D11_VIEWPORT viewport =
         probeFace ? targetViewport(probeSize, probeSize) : targetViewport(width, height);
-    atmosphere.updateSkyBlock(skyBlock());
-    atmosphere.constants.updateForPixelShader(context, ATMOSPHERE_CONSTANTS_SLOT);
-    skyViewConstants.data = makeSkyViewConstants(atmosphere.constants.data, view.camera->position,
-                                                 view.camera->inverseView);
-    skyViewConstants.updateForPixelShader(context, SKY_VIEW_CONSTANTS_SLOT);
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, clampSampler);
     quad.bind(context);
     drawInscatterSlice(context);

@@ -100,6 +100,7 @@ private:
     };
 
     void drawSunTexture();
+    void bindViewConstants(DeviceContext& context, const RenderView& view);
     void drawSun(DeviceContext& context, const RenderView& view, const Matrix4x4& sunMatrix);
     // The inscattering table at the view's altitude and sun, which the atmosphere pass reads.
     void drawInscatterSlice(DeviceContext& context);

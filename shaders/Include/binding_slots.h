@@ -128,7 +128,8 @@
 #define ATMOSPHERE_CONSTANTS_SLOT 0
 #define LAYER_CONSTANTS_SLOT 1
 #define SKY_VIEW_CONSTANTS_SLOT 1
-#define SKY_CONSTANTS_SLOT 0
+// The sun pass reads the sky constants beside the atmosphere and sky view constants.
+#define SKY_CONSTANTS_SLOT 2
 // What the sky pass reads: the three tables, the sun image, the G-buffer's albedo, normals
 // and depth, and the view's slice of the inscattering table.
 #define SKY_TRANSMITTANCE_SLOT 0

@@ -8,7 +8,6 @@
 // The light the atmosphere adds to a view: the sky's inscattered light and the sun's disc seen
 // through the air where nothing is drawn, and a haze of the same light over the scene's surfaces
 // in proportion to the air between them and the camera.
-layout(binding = TEXTURE_UNIT(SKY_TRANSMITTANCE_SLOT)) uniform sampler2D transmittanceTable;
 layout(binding = TEXTURE_UNIT(SKY_IRRADIANCE_SLOT)) uniform sampler2D irradianceTable;
 layout(binding = TEXTURE_UNIT(SKY_INSCATTER_SLICE_SLOT)) uniform sampler2D inscatterSlice;
 layout(binding = TEXTURE_UNIT(SKY_SUN_SLOT)) uniform sampler2D sunImage;
@@ -46,6 +45,6 @@ void main() {
         colour = vec4(sky * (1.0 - exp(-observer.extinction * kilometres)), 0.0);
         return;
     }
-    const vec3 sun = texelFetch(sunImage, pixel, 0).rgb * transmittanceUnlessShadowed(transmittanceTable, r, mu);
-    colour = vec4(sky + sun, 0.0);
+    // The sun pass has already dimmed the disc by the air it crosses.
+    colour = vec4(sky + texelFetch(sunImage, pixel, 0).rgb, 0.0);
 }
