@@ -137,7 +137,6 @@ PlanetSky::PlanetSky(GraphicsDevice& device, const FullScreenQuad& quad, uint32_
 
     drawSunTexture();
     resize(width, height);
-    probeSunTarget = RenderTexture(device, probeSize, probeSize, imageFormat);
     inscatterSlice = RenderTexture(device, atmosphere.constants.data.resNu,
                                    atmosphere.constants.data.resMu, sliceFormat);
     atmosphere.updateSkyBlock(skyBlock());
@@ -228,10 +227,8 @@ void PlanetSky::renderBackground(DeviceContext& context, EntityRecord&, const Re
     bindViewConstants(context, view);
     const Matrix4x4 sunMatrix = multiply4x4(view.camera->viewProjection,
                                             sunWorldMatrix(view.camera->position, -sunDirection()));
-    if (!probeFace)
-        drawSun(context, view, sunMatrix);
     const bool streaks = !probeFace && lightStreaksEnabled;
-    drawAtmosphere(context, view, probeFace, streaks && sunInFront(view));
+    drawAtmosphere(context, view, probeFace, streaks && sunInFront(view), sunMatrix);
     if (streaks)
         drawStreaks(context, view, sunMatrix);
 }
@@ -249,10 +246,10 @@ void PlanetSky::bindViewConstants(DeviceContext& context, const RenderView& view
     skyViewConstants.updateForPixelShader(context, SKY_VIEW_CONSTANTS_SLOT);
 }
 
-// The sun's billboard into sunTarget, dimmed by the air it crosses, where the scene does not
+// The sun's billboard, dimmed by the air it crosses, added onto `target` where the scene does not
 // hide it.
-void PlanetSky::drawSun(DeviceContext& context, const RenderView& view,
-                        const Matrix4x4& sunMatrix) {
+void PlanetSky::drawSun(DeviceContext& context, const RenderView& view, const Matrix4x4& sunMatrix,
+                        ID3D11RenderTargetView* target) {
     skyConstants.data = {-sunDirection(), 2.0f * atmosphere.sunIntensity(), view.camera->view,
                          sunMatrix};
     skyConstants.update(context);
@@ -260,10 +257,9 @@ void PlanetSky::drawSun(DeviceContext& context, const RenderView& view,
     context.immediateContext->VSSetConstantBuffers(SKY_CONSTANTS_SLOT, 1, &constants);
     context.immediateContext->PSSetConstantBuffers(SKY_CONSTANTS_SLOT, 1, &constants);
     RenderPass pass(context, {.name = passName,
-                              .targets = {sunTarget.renderTargetView.get()},
+                              .targets = {target},
                               .depth = view.gBuffer->depth.depthStencilView.get(),
-                              .viewport = targetViewport(width, height),
-                              .clearColour = transparentBlack});
+                              .viewport = targetViewport(width, height)});
     pass.read(SKY_TRANSMITTANCE_SLOT, {atmosphere.transmittanceView()});
     pass.read(SKY_SUN_SLOT, {shaderView(sunTexture)});
     context.applyProgram(programs.sunPass);
@@ -280,29 +276,28 @@ void PlanetSky::drawInscatterSlice(DeviceContext& context) {
 }
 
 // The atmosphere added onto the view's target: straight away, or through atmosphereTarget when
-// `keepImage` asks for the image (camera views only).
+// `keepImage` asks for the image (camera views only). Camera views get the sun's disc on top.
 void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, bool probeFace,
-                               bool keepImage) {
+                               bool keepImage, const Matrix4x4& sunMatrix) {
     const D3D11_VIEWPORT viewport =
         probeFace ? targetViewport(probeSize, probeSize) : targetViewport(width, height);
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, clampSampler);
     quad.bind(context);
     drawInscatterSlice(context);
+    ID3D11RenderTargetView* target =
+        keepImage ? atmosphereTarget.renderTargetView.get() : view.target->renderTargetView.get();
     {
-        RenderPass pass(context, {.name = passName,
-                                  .targets = {keepImage ? atmosphereTarget.renderTargetView.get()
-                                                        : view.target->renderTargetView.get()},
-                                  .viewport = viewport});
+        RenderPass pass(context, {.name = passName, .targets = {target}, .viewport = viewport});
         const GBuffer& gBuffer = *view.gBuffer;
-        pass.read(SKY_TRANSMITTANCE_SLOT,
-                  {atmosphere.transmittanceView(), atmosphere.irradianceView(),
-                   atmosphere.inscatterView(),
-                   probeFace ? shaderView(probeSunTarget) : shaderView(sunTarget),
+        pass.read(SKY_IRRADIANCE_SLOT,
+                  {atmosphere.irradianceView(), atmosphere.inscatterView(), nullptr,
                    shaderView(gBuffer.target1), shaderView(gBuffer.target0),
                    gBuffer.depth.shaderResourceView.get(), shaderView(inscatterSlice)});
         context.applyProgram(keepImage ? programs.atmosphere : programs.atmosphereAdded);
         quad.draw(context);
     }
+    if (!probeFace)
+        drawSun(context, view, sunMatrix, target);
     if (!keepImage)
         return;
     drawFullScreen(

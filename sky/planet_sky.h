@@ -101,13 +101,14 @@ private:
 
     void drawSunTexture();
     void bindViewConstants(DeviceContext& context, const RenderView& view);
-    void drawSun(DeviceContext& context, const RenderView& view, const Matrix4x4& sunMatrix);
+    void drawSun(DeviceContext& context, const RenderView& view, const Matrix4x4& sunMatrix,
+                 ID3D11RenderTargetView* target);
     // The inscattering table at the view's altitude and sun, which the atmosphere pass reads.
     void drawInscatterSlice(DeviceContext& context);
     // With `keepImage` (camera views), through atmosphereTarget, for the light streaks to read
     // the sky from it.
     void drawAtmosphere(DeviceContext& context, const RenderView& view, bool probeFace,
-                        bool keepImage);
+                        bool keepImage, const Matrix4x4& sunMatrix);
     bool sunInFront(const RenderView& view) const;
     void drawStreaks(DeviceContext& context, const RenderView& view, const Matrix4x4& sunMatrix);
 
@@ -119,7 +120,6 @@ private:
     RenderTexture atmosphereTarget;
     RenderTexture sunTexture;
     RenderTexture sunTarget;
-    RenderTexture probeSunTarget;
     // resNu x resMu: the inscattering table with the camera's altitude and the sun's cosine
     // fixed, redrawn for every view.
     RenderTexture inscatterSlice;

@@ -130,8 +130,9 @@
 #define SKY_VIEW_CONSTANTS_SLOT 1
 // The sun pass reads the sky constants beside the atmosphere and sky view constants.
 #define SKY_CONSTANTS_SLOT 2
-// What the sky pass reads: the three tables, the sun image, the G-buffer's albedo, normals
-// and depth, and the view's slice of the inscattering table.
+// What the sky passes read: the three tables, the sun's disc (the sun pass, with the
+// transmittance table), the G-buffer's albedo, normals and depth, and the view's slice of the
+// inscattering table.
 #define SKY_TRANSMITTANCE_SLOT 0
 #define SKY_IRRADIANCE_SLOT 1
 #define SKY_INSCATTER_SLOT 2

@@ -5,12 +5,11 @@
 #include "sky_view.glsl"
 #include "view_constants.glsl"
 
-// The light the atmosphere adds to a view: the sky's inscattered light and the sun's disc seen
-// through the air where nothing is drawn, and a haze of the same light over the scene's surfaces
-// in proportion to the air between them and the camera.
+// The light the atmosphere adds to a view: the sky's inscattered light where nothing is drawn,
+// and a haze of the same light over the scene's surfaces in proportion to the air between them
+// and the camera.
 layout(binding = TEXTURE_UNIT(SKY_IRRADIANCE_SLOT)) uniform sampler2D irradianceTable;
 layout(binding = TEXTURE_UNIT(SKY_INSCATTER_SLICE_SLOT)) uniform sampler2D inscatterSlice;
-layout(binding = TEXTURE_UNIT(SKY_SUN_SLOT)) uniform sampler2D sunImage;
 layout(binding = TEXTURE_UNIT(SKY_DEPTH_SLOT)) uniform sampler2D sceneDepth;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
 layout(location = VARYING_VIEWRAY) in vec3 viewRay;
@@ -45,6 +44,6 @@ void main() {
         colour = vec4(sky * (1.0 - exp(-observer.extinction * kilometres)), 0.0);
         return;
     }
-    // The sun pass has already dimmed the disc by the air it crosses.
-    colour = vec4(sky + texelFetch(sunImage, pixel, 0).rgb, 0.0);
+    // The sun's disc is added by a pass of its own, on its own pixels.
+    colour = vec4(sky, 0.0);
 }
