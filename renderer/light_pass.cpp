@@ -379,14 +379,17 @@ void LightPass::drawShadowedLight(DeviceContext& context, const DrawnLight& draw
     quad.bindAndDraw(context);
 }
 
+bool LightPass::reachesMostOfView(const DrawnLight& light) const {
+    return area(light.pixels) >= area(viewportRect(viewport)) / sharedPassShareOfView;
+}
+
 void LightPass::drawUnshadowedLights(DeviceContext& context, std::span<const DrawnLight> lights,
                                      const Matrix4x4& view, const GBuffer& gBuffer, bool clear) {
     RenderPass pass(context, lightTermsPass(unshadowedPassName(lights), clear));
     pass.read(GBUFFER_FIRST_SLOT, gBuffer.inputs());
-    const int64_t wide = area(viewportRect(viewport)) / sharedPassShareOfView;
     sharedLights.clear();
     for (const DrawnLight& light : lights) {
-        if (area(light.pixels) < wide)
+        if (!reachesMostOfView(light))
             drawLight(context, pass, light, view);
         else
             sharedLights.push_back(light);
@@ -533,10 +536,9 @@ const PassProgram* LightPass::litAmbientProgram(const ProbeCubes* cubes) const {
         return nullptr;
     if (cubes && probeConstants.data.probeCount != 0)
         return nullptr;
-    const int64_t wide = area(viewportRect(viewport)) / sharedPassShareOfView;
-    const bool ownPasses = std::ranges::any_of(drawnLights, [&](const DrawnLight& drawn) {
+    const bool ownPasses = std::ranges::any_of(drawnLights, [this](const DrawnLight& drawn) {
         return drawsShadow(drawn.light->lightType, drawn.light->shadowMode) ||
-               area(drawn.pixels) < wide;
+               !reachesMostOfView(drawn);
     });
     if (ownPasses)
         return nullptr;

@@ -186,6 +186,8 @@ private:
     void chooseDrawnLights(const RenderView& view);
     void drawLight(DeviceContext& context, RenderPass& pass, const DrawnLight& light,
                    const Matrix4x4& view);
+    // The light reaches enough of the view to be shaded with the others in a shared draw.
+    bool reachesMostOfView(const DrawnLight& light) const;
     // Adds unshadowed lights in one pass: those that reach most of the view looped over in draws
     // of up to LIGHTS_PER_PASS lights, the others one by one inside their rectangles.
     void drawUnshadowedLights(DeviceContext& context, std::span<const DrawnLight> lights,
