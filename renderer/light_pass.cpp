@@ -502,9 +502,10 @@ void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
     const bool ambient = view.viewKind == RenderView::cameraView && ambientLightEnabled;
     ProbeCubes cubes;
     const bool probes = ambient && prepareProbes(view, cubes);
+    const ProbeCubes* probeCubes = probes ? &cubes : nullptr;
     if (ambient) {
-        if (const PassProgram* program = litAmbientProgram(probes ? &cubes : nullptr)) {
-            drawLitAmbient(context, *program, view, gBuffer, probes ? &cubes : nullptr);
+        if (const PassProgram* program = litAmbientProgram(probeCubes)) {
+            drawLitAmbient(context, *program, view, gBuffer, probeCubes);
             addReflections(context, view, gBuffer, probes);
             return;
         }
@@ -519,7 +520,7 @@ void LightPass::render(const RenderView& view, GBuffer& gBuffer) {
     // The linear reflections read the probes' term on its own; otherwise the ambient pass adds
     // it.
     const bool probesOnTheirOwn = probes && coneTracedReflections;
-    combineWithAmbient(context, gBuffer, occlusion, probes && !probesOnTheirOwn ? &cubes : nullptr);
+    combineWithAmbient(context, gBuffer, occlusion, probesOnTheirOwn ? nullptr : probeCubes);
     if (probesOnTheirOwn)
         addIndirectSpecular(context, gBuffer, cubes);
     addReflections(context, view, gBuffer, probes);
