@@ -289,9 +289,9 @@ void PlanetSky::drawAtmosphere(DeviceContext& context, const RenderView& view, b
     {
         RenderPass pass(context, {.name = passName, .targets = {target}, .viewport = viewport});
         const GBuffer& gBuffer = *view.gBuffer;
-        pass.read(SKY_IRRADIANCE_SLOT,
-                  {atmosphere.irradianceView(), atmosphere.inscatterView(), nullptr,
-                   shaderView(gBuffer.target1), shaderView(gBuffer.target0),
+        pass.read(SKY_IRRADIANCE_SLOT, {atmosphere.irradianceView(), atmosphere.inscatterView()});
+        pass.read(SKY_ALBEDO_SLOT,
+                  {shaderView(gBuffer.target1), shaderView(gBuffer.target0),
                    gBuffer.depth.shaderResourceView.get(), shaderView(inscatterSlice)});
         context.applyProgram(keepImage ? programs.atmosphere : programs.atmosphereAdded);
         quad.draw(context);

@@ -6,8 +6,8 @@
 #include "sky_view.glsl"
 
 // The sun's disc at its brightness, dimmed by the air between it and the camera and gone below
-// the horizon: the atmosphere pass adds it as it is where the sky shows, and so pays for the
-// air's transmittance only on the disc's pixels.
+// the horizon, added onto the atmosphere where the sky shows: the air's transmittance is paid
+// for on the disc's pixels only.
 layout(binding = TEXTURE_UNIT(SKY_TRANSMITTANCE_SLOT)) uniform sampler2D transmittanceTable;
 layout(binding = TEXTURE_UNIT(SKY_SUN_SLOT)) uniform sampler2D sunImage;
 layout(location = VARYING_TEXCOORD) in vec2 texCoord;
