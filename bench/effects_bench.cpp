@@ -170,13 +170,13 @@ struct MarkedWall {
 };
 
 // 14 depth samples for each pixel of the 400 x 300 occlusion target, then 16 blur passes of
-// five two-channel taps (occlusion and depth) over 800 x 600.
+// nine four-byte taps (occlusion and packed depth) over 800 x 600.
 void SSAO800x600(benchmark::State& state) {
     withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
         MarkedWall wall(device);
         SSAO ssao(device, width, height, quad);
         TexelReadBack readBack(device, ssao.blurTargetA.renderTargetView.get(),
-                               DXGI_FORMAT_R32G32_FLOAT);
+                               DXGI_FORMAT_R8G8B8A8_UNORM);
         for (auto _ : state) {
             ssao.render(device.context, wall.gBuffer.target0.shaderResourceView.get(),
                         wall.gBuffer.depth.shaderResourceView.get());

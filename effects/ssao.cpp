@@ -20,9 +20,10 @@ namespace {
 
 constexpr const char* passName = "ambient occlusion";
 constexpr float largestDraw = 32767.0f;
-// Occlusion in red, the depth buffer's value in green: the depth must keep full precision, as the
-// blur extrapolates it across the surface.
-constexpr DXGI_FORMAT blurFormat = DXGI_FORMAT_R32G32_FLOAT;
+// Occlusion in red, the pixel's depth as a 24-bit fraction in green, blue and alpha: the depth
+// keeps the depth buffer's precision, as the blur extrapolates it across the surface, and a
+// software rasterizer fetches four-byte texels about twice as fast as float ones.
+constexpr DXGI_FORMAT blurFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
 
 uint32_t halfOf(uint32_t extent) {
     return std::max(uint32_t(float(extent) * 0.5f), 1u);
