@@ -48,7 +48,9 @@ vec3 reflectance(vec3 f0, float roughness, float nDotV) {
 // The colour pyramid read along a cone from the pixel at `startUV` to the ray's hit at `hitUV`:
 // circles that fill the cone from the hit back towards the pixel, each read at the pyramid level
 // whose blur matches its radius, weighted by `weights` at that level when `useWeights` is set (a
-// single circle otherwise). rgb the gathered colour, a the weight gathered (at most 1).
+// single circle otherwise). rgb the gathered colour, a the weight gathered (at most 1). The level
+// is a whole one: the sampler then reads one level instead of blending two, which halves the
+// reads of a software rasterizer, and the circles of neighbouring sizes still blend the steps.
 vec4 gatherCone(sampler2D colourChain, sampler2D weights, bool useWeights, vec2 startUV,
                 vec2 hitUV, vec2 size, float tangent, float lastMip) {
     vec2 delta = (hitUV - startUV) * size;
@@ -58,7 +60,7 @@ vec4 gatherCone(sampler2D colourChain, sampler2D weights, bool useWeights, vec2 
     for (int i = 0; i < CONE_STEPS; ++i) {
         float radius = inscribedRadius(2.0 * tangent * adjacent, adjacent);
         vec2 uv = (startUV * size + direction * (adjacent - radius)) / size;
-        float level = clamp(log2(max(radius, 1.0)), 0.0, lastMip);
+        float level = round(clamp(log2(max(radius, 1.0)), 0.0, lastMip));
         vec3 colour = textureLod(colourChain, uv, level).rgb;
         float weight = useWeights ? textureLod(weights, uv, level).r : 1.0;
         weight = min(weight, 1.0 - total.a);
