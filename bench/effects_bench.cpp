@@ -169,14 +169,14 @@ struct MarkedWall {
     GBuffer gBuffer;
 };
 
-// 14 depth samples for each pixel of the 400 x 300 occlusion target, then 16 blur passes of
-// nine four-byte taps (occlusion and packed depth) over 800 x 600.
+// 14 depth samples for each pixel of the 400 x 300 occlusion target, the upsample and the
+// masks over 800 x 600, then 16 blur passes over four pixels a texel.
 void SSAO800x600(benchmark::State& state) {
     withApplication(state, [&](GraphicsDevice& device, const FullScreenQuad& quad) {
         MarkedWall wall(device);
         SSAO ssao(device, width, height, quad);
         TexelReadBack readBack(device, ssao.blurTargetA.renderTargetView.get(),
-                               DXGI_FORMAT_R8G8B8A8_UNORM);
+                               DXGI_FORMAT_R16_FLOAT);
         for (auto _ : state) {
             ssao.render(device.context, wall.gBuffer.target0.shaderResourceView.get(),
                         wall.gBuffer.depth.shaderResourceView.get());

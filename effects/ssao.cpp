@@ -20,13 +20,21 @@ namespace {
 
 constexpr const char* passName = "ambient occlusion";
 constexpr float largestDraw = 32767.0f;
-// Occlusion in red, the pixel's depth as a 24-bit fraction in green, blue and alpha: the depth
-// keeps the depth buffer's precision, as the blur extrapolates it across the surface, and a
-// software rasterizer fetches four-byte texels about twice as fast as float ones.
-constexpr DXGI_FORMAT blurFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+// The upsampled occlusion in red beside the pixel's depth as a 24-bit fraction in green, blue
+// and alpha (the depth keeps the depth buffer's precision); the blur's packed images and masks
+// (four pixels of a row a texel); the result, single-channel. A software rasterizer fetches
+// four-byte texels about twice as fast as float ones.
+constexpr DXGI_FORMAT upsampledFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+constexpr DXGI_FORMAT packedFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+constexpr DXGI_FORMAT occlusionFormat = DXGI_FORMAT_R16_FLOAT;
+constexpr uint32_t pixelsPerPackedTexel = 4;
 
 uint32_t halfOf(uint32_t extent) {
     return std::max(uint32_t(float(extent) * 0.5f), 1u);
+}
+
+uint32_t packedWidthOf(uint32_t width) {
+    return (width + pixelsPerPackedTexel - 1) / pixelsPerPackedTexel;
 }
 
 // A draw as a byte: scaled to [0, 1], then to the nearest of 0 ... 255.
@@ -96,12 +104,18 @@ SSAO::SSAO(GraphicsDevice& device, uint32_t width, uint32_t height, const FullSc
       upsampleProgram(
           fullScreenProgram(device, PassthroughVertexShader::textured,
                             "Shaders/Core/AmbientOcclusion/SSAO/UpsampleWithDepth_PS.cso")),
+      prepareBlurProgram(
+          fullScreenProgram(device, PassthroughVertexShader::position,
+                            "Shaders/Core/AmbientOcclusion/SSAO/PrepareBlur_PS.cso")),
       horizontalBlurProgram(
           fullScreenProgram(device, PassthroughVertexShader::textured,
                             "Shaders/Core/PostProcessing/Blur/BilateralHorizontal_PS.cso")),
       verticalBlurProgram(
           fullScreenProgram(device, PassthroughVertexShader::textured,
                             "Shaders/Core/PostProcessing/Blur/BilateralVertical_PS.cso")),
+      unpackProgram(
+          fullScreenProgram(device, PassthroughVertexShader::position,
+                            "Shaders/Core/AmbientOcclusion/SSAO/UnpackOcclusion_PS.cso")),
       quad(quad), device(device) {
     // The upsample keeps the device's default rasterizer state.
     upsampleProgram.rasterizerState = nullptr;
@@ -113,18 +127,27 @@ SSAO::SSAO(GraphicsDevice& device, uint32_t width, uint32_t height, const FullSc
 
 void SSAO::resize(uint32_t newWidth, uint32_t newHeight) {
     aoTarget = RenderTexture();
+    upsampledTarget = RenderTexture();
     blurTargetA = RenderTexture();
-    blurTargetB = RenderTexture();
+    for (RenderTexture& target : packedTargets)
+        target = RenderTexture();
+    for (RenderTexture& target : maskTargets)
+        target = RenderTexture();
     width = newWidth;
     height = newHeight;
     const uint32_t aoWidth = halfResolution ? halfOf(width) : width;
     const uint32_t aoHeight = halfResolution ? halfOf(height) : height;
     halfViewport = targetViewport(aoWidth, aoHeight);
     fullViewport = targetViewport(width, height);
+    packedViewport = targetViewport(packedWidthOf(width), height);
     blurConstants.data.texelSize = {1.0f / float(width), 1.0f / float(height)};
     aoTarget = RenderTexture(device, aoWidth, aoHeight, DXGI_FORMAT_R16_FLOAT);
-    blurTargetA = RenderTexture(device, width, height, blurFormat);
-    blurTargetB = RenderTexture(device, width, height, blurFormat);
+    upsampledTarget = RenderTexture(device, width, height, upsampledFormat);
+    blurTargetA = RenderTexture(device, width, height, occlusionFormat);
+    for (RenderTexture& target : packedTargets)
+        target = RenderTexture(device, packedWidthOf(width), height, packedFormat);
+    for (RenderTexture& target : maskTargets)
+        target = RenderTexture(device, packedWidthOf(width), height, packedFormat);
 }
 
 void SSAO::buildRandomVectorTexture() {
@@ -149,11 +172,15 @@ bool SSAO::canCompute() const {
     const auto drawable = [](const PassProgram& program) {
         return program.hasVertexAndPixelShaders();
     };
+    const auto exists = [](const RenderTexture& target) {
+        return target.renderTargetView != nullptr;
+    };
     return randomVectorTexture && constants.buffer && blurConstants.buffer &&
            drawable(occlusionProgram) && drawable(upsampleProgram) &&
-           drawable(horizontalBlurProgram) && drawable(verticalBlurProgram) &&
-           aoTarget.renderTargetView && blurTargetA.renderTargetView &&
-           blurTargetB.renderTargetView;
+           drawable(prepareBlurProgram) && drawable(horizontalBlurProgram) &&
+           drawable(verticalBlurProgram) && drawable(unpackProgram) && exists(aoTarget) &&
+           exists(upsampledTarget) && exists(blurTargetA) &&
+           std::ranges::all_of(packedTargets, exists) && std::ranges::all_of(maskTargets, exists);
 }
 
 bool SSAO::computeOcclusion(DeviceContext& context, ID3D11ShaderResourceView* normalTarget,
@@ -172,14 +199,18 @@ bool SSAO::computeOcclusion(DeviceContext& context, ID3D11ShaderResourceView* no
     return true;
 }
 
+// Each round goes horizontally from packed target 0 into 1 and vertically back into 0.
 void SSAO::blurOcclusion(DeviceContext& context, ID3D11ShaderResourceView* depthTarget) {
     upsample(context, depthTarget);
+    prepareBlur(context);
     blurConstants.updateForPixelShader(context, EFFECT_CONSTANTS_SLOT);
     context.setSampler(ShaderStage::Pixel, PASS_SAMPLER_SLOT, bilinearClamp);
     for (uint32_t i = 0; i < blurIterations; ++i) {
-        blurPass(context, blurTargetA, blurTargetB, horizontalBlurProgram);
-        blurPass(context, blurTargetB, blurTargetA, verticalBlurProgram);
+        blurPass(context, packedTargets[0], maskTargets[0], packedTargets[1],
+                 horizontalBlurProgram);
+        blurPass(context, packedTargets[1], maskTargets[1], packedTargets[0], verticalBlurProgram);
     }
+    unpack(context);
 }
 
 ID3D11ShaderResourceView* SSAO::render(DeviceContext& context,
@@ -196,20 +227,43 @@ ID3D11ShaderResourceView* SSAO::render(DeviceContext& context,
 // depth of each pixel.
 void SSAO::upsample(DeviceContext& context, ID3D11ShaderResourceView* depthTarget) {
     RenderPass pass(context, {.name = passName,
-                              .targets = {blurTargetA.renderTargetView.get()},
+                              .targets = {upsampledTarget.renderTargetView.get()},
                               .viewport = fullViewport});
     pass.read(SSAO_DEPTH_SLOT, {depthTarget, aoTarget.shaderResourceView.get()});
     context.applyProgram(upsampleProgram);
     quad.draw(context);
 }
 
+// Packs the occlusion into packed target 0 and works out both directions' masks.
+void SSAO::prepareBlur(DeviceContext& context) {
+    RenderPass pass(context, {.name = passName,
+                              .targets = {packedTargets[0].renderTargetView.get(),
+                                          maskTargets[0].renderTargetView.get(),
+                                          maskTargets[1].renderTargetView.get()},
+                              .viewport = packedViewport});
+    pass.read(SSAO_BLUR_INPUT_SLOT, {upsampledTarget.shaderResourceView.get()});
+    context.applyProgram(prepareBlurProgram);
+    quad.draw(context);
+}
+
 void SSAO::blurPass(DeviceContext& context, const RenderTexture& source,
-                    const RenderTexture& destination, const PassProgram& program) {
+                    const RenderTexture& masks, const RenderTexture& destination,
+                    const PassProgram& program) {
     RenderPass pass(context, {.name = passName,
                               .targets = {destination.renderTargetView.get()},
-                              .viewport = fullViewport});
-    pass.read(SSAO_BLUR_INPUT_SLOT, {source.shaderResourceView.get()});
+                              .viewport = packedViewport});
+    pass.read(SSAO_BLUR_INPUT_SLOT,
+              {source.shaderResourceView.get(), masks.shaderResourceView.get()});
     context.applyProgram(program);
+    quad.draw(context);
+}
+
+void SSAO::unpack(DeviceContext& context) {
+    RenderPass pass(context, {.name = passName,
+                              .targets = {blurTargetA.renderTargetView.get()},
+                              .viewport = fullViewport});
+    pass.read(SSAO_BLUR_INPUT_SLOT, {packedTargets[0].shaderResourceView.get()});
+    context.applyProgram(unpackProgram);
     quad.draw(context);
 }
 

@@ -59,6 +59,9 @@ std::array<float4, ssaoOffsetCount> buildSSAOOffsetVectors();
 // texture of random vectors reflects per pixel; the result is upsampled to full size and blurred
 // eight times horizontally and vertically, keeping to pixels on the same surface (by depth). The
 // blurred occlusion (1 open, 0 fully occluded) is what the ambient light multiplies by.
+// The blur works on four pixels of a row at once, packed into one texel, with the taps each pixel
+// keeps worked out once beforehand (shaders/Include/bilateral_blur.glsl): on a software rasterizer
+// its sixteen full-resolution passes would otherwise cost more than the rest of the effect.
 class SSAO {
 public:
     static constexpr uint32_t randomVectorTextureSize = 256;
@@ -89,8 +92,14 @@ public:
     ID3D11ShaderResourceView* occlusion() const { return blurTargetA.shaderResourceView.get(); }
 
     RenderTexture aoTarget;
+    // Full size: the upsampled occlusion beside each pixel's depth.
+    RenderTexture upsampledTarget;
+    // Full size, single-channel: the blurred occlusion.
     RenderTexture blurTargetA;
-    RenderTexture blurTargetB;
+    // A quarter of the width: the occlusion the rounds blur, four pixels a texel, in turn.
+    std::array<RenderTexture, 2> packedTargets;
+    // A quarter of the width: which taps each pixel keeps, horizontally [0] and vertically [1].
+    std::array<RenderTexture, 2> maskTargets;
     ComPtr<ID3D11ShaderResourceView> randomVectorTexture;
     ID3D11SamplerState* bilinearWrap = nullptr;
     ID3D11SamplerState* bilinearClamp = nullptr;
@@ -99,10 +108,13 @@ public:
     ConstantBuffer<SSAOBlurConstants> blurConstants;
     PassProgram occlusionProgram;
     PassProgram upsampleProgram;
+    PassProgram prepareBlurProgram;
     PassProgram horizontalBlurProgram;
     PassProgram verticalBlurProgram;
+    PassProgram unpackProgram;
     D3D11_VIEWPORT halfViewport{};
     D3D11_VIEWPORT fullViewport{};
+    D3D11_VIEWPORT packedViewport{};
     bool halfResolution = true;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -111,8 +123,10 @@ public:
 
 private:
     void upsample(DeviceContext& context, ID3D11ShaderResourceView* depthTarget);
-    void blurPass(DeviceContext& context, const RenderTexture& source,
+    void prepareBlur(DeviceContext& context);
+    void blurPass(DeviceContext& context, const RenderTexture& source, const RenderTexture& masks,
                   const RenderTexture& destination, const PassProgram& program);
+    void unpack(DeviceContext& context);
 
     const FullScreenQuad& quad;
     GraphicsDevice& device;

@@ -1,63 +1,38 @@
-// One direction of the occlusion blur: define BLUR_DIRECTION (ivec2(1, 0) or ivec2(0, 1)) before
-// including. A nine-tap Gaussian that leaves out neighbours of another surface, so occlusion does
-// not bleed across edges. A neighbour belongs to this pixel's surface when its depth lies near
-// the plane through the pixel, extrapolated along the blur from the gentler one-sided slope to
-// the next texels: slanted surfaces keep their taps, creases and silhouettes stop the blur.
-// The blur runs sixteen times a frame at full size, so each texel is one read of four bytes (see
-// occlusion_texel.glsl). Texels past the border repeat the border texel.
+// The occlusion blur's packed images. The blur runs sixteen times a frame at full resolution, so
+// it works on four pixels of a row at once: a texel of its images holds the occlusion (1 open, 0
+// fully occluded) of pixels 4x ... 4x + 3 of its row in red, green, blue and alpha. A pass then
+// draws a quarter of the pixels, and each read brings four pixels' values: a horizontal pass
+// reads three texels for the twelve pixels its four need, a vertical pass nine.
+// Which neighbours belong to a pixel's surface depends on the depths alone, the same in every
+// round, so it is worked out once (prepare pass) into two mask images of the same layout, one
+// per direction: channel c holds, for pixel 4x + c, the bits of the taps that count (bits 0 to 3
+// the taps 1 to 4 texels before the pixel, bits 4 to 7 those after), as a byte.
 #ifndef VANTOR_BILATERAL_BLUR_GLSL
 #define VANTOR_BILATERAL_BLUR_GLSL
 
-#include "binding_model.glsl"
-#include "occlusion_texel.glsl"
-
-layout(binding = TEXTURE_UNIT(SSAO_BLUR_INPUT_SLOT)) uniform sampler2D occlusionAndDepth;
-layout(location = 0) out vec4 occlusionOut;
-
 // Gaussian weights (sigma 2 texels) of the centre and of the taps 1 to 4 texels away.
 const float tapWeights[5] = float[](0.2, 0.176, 0.121, 0.065, 0.027);
-// How far (a share of the pixel's view depth, per texel) a tap may stray from the plane.
-const float sameSurface = 0.02;
 
-ivec2 lastTexel;
+// The four pixels' masks of a mask texel.
+uvec4 tapMasks(vec4 maskTexel) { return uvec4(round(maskTexel * 255.0)); }
 
-OcclusionTexel tapAt(ivec2 texel) {
-    return unpackOcclusionTexel(
-        texelFetch(occlusionAndDepth, clamp(texel, ivec2(0), lastTexel), 0));
-}
+// Whether the tap `distance` texels before (bit distance - 1) or after (bit distance + 3) a
+// pixel counts, as 0 or 1.
+float tapKept(uint mask, int bit) { return float(bitfieldExtract(mask, bit, 1)); }
 
-void main() {
-    lastTexel = textureSize(occlusionAndDepth, 0) - 1;
-    const ivec2 pixel = ivec2(gl_FragCoord.xy);
-    const OcclusionTexel centre = tapAt(pixel);
-    const OcclusionTexel before = tapAt(pixel - BLUR_DIRECTION);
-    const OcclusionTexel after = tapAt(pixel + BLUR_DIRECTION);
-    // The slope from the next texels, the side that agrees less being across an edge.
-    const float slopeBefore = centre.nearness - before.nearness;
-    const float slopeAfter = after.nearness - centre.nearness;
-    const float slope = abs(slopeBefore) < abs(slopeAfter) ? slopeBefore : slopeAfter;
-    float sum = tapWeights[0] * centre.occlusion;
+// The blurred occlusion of one pixel from the occlusion at its centre, at the taps 1 to 4 texels
+// before it and after it, and its mask. A pixel without a kept tap (the sky) keeps its value.
+float blurredOcclusion(float centre, vec4 before, vec4 after, uint mask) {
+    float sum = tapWeights[0] * centre;
     float total = tapWeights[0];
     for (int distance = 1; distance <= 4; ++distance) {
-        for (int side = -1; side <= 1; side += 2) {
-            const int offset = side * distance;
-            const OcclusionTexel tap = offset == -1 ? before
-                                     : offset == 1  ? after
-                                                    : tapAt(pixel + offset * BLUR_DIRECTION);
-            const float expected = centre.nearness + float(offset) * slope;
-            // The view depths (reciprocals of the nearness) may differ by sameSurface * distance
-            // of the centre's: |1 / tap - 1 / expected| <= sameSurface * distance / centre, with
-            // the reciprocals multiplied out. A tap on the sky (nearness 0) never passes.
-            const bool kept = abs(expected - tap.nearness) * centre.nearness <=
-                              sameSurface * float(distance) * tap.nearness * expected;
-            const float weight = kept ? tapWeights[distance] : 0.0;
-            sum += weight * tap.occlusion;
-            total += weight;
-        }
+        const float keptBefore = tapKept(mask, distance - 1);
+        const float keptAfter = tapKept(mask, distance + 3);
+        sum += tapWeights[distance] *
+               (keptBefore * before[distance - 1] + keptAfter * after[distance - 1]);
+        total += tapWeights[distance] * (keptBefore + keptAfter);
     }
-    // The sky keeps its value.
-    occlusionOut = packOcclusionTexel(
-        OcclusionTexel(centre.nearness > 0.0 ? sum / total : centre.occlusion, centre.nearness));
+    return sum / total;
 }
 
 #endif

@@ -80,12 +80,13 @@
 #define EFFECT_SECOND_SAMPLER_SLOT SHADOW_SAMPLER_SLOT
 
 // Ambient occlusion: the occlusion pass reads the G-buffer's normals and depth and the random
-// vectors (through the second sampler); the blur passes read the normals, the depth and the
-// occlusion they blur.
+// vectors (through the second sampler); the upsample reads the depth and the half-size
+// occlusion; the blur passes read what they blur and the masks of their direction.
 #define SSAO_NORMAL_SLOT 0
 #define SSAO_DEPTH_SLOT 1
 #define SSAO_RANDOM_VECTOR_SLOT 2
 #define SSAO_BLUR_INPUT_SLOT 2
+#define SSAO_BLUR_MASK_SLOT 3
 
 // Subsurface scattering: the diffuse light being blurred; the G-buffer stays at its own slots.
 #define SSS_INPUT_SLOT 0

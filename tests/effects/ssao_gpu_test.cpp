@@ -129,20 +129,28 @@ TEST_F(SSAOTest, CornersDarkenAndOpenSurfacesStayAtOne) {
         ASSERT_EQ(value, 1.0f) << "the sky is never occluded";
 }
 
+// The blur's packed images hold four pixels of a row a texel: a quarter of the width, rounded
+// up.
 TEST_F(SSAOTest, TargetsAreHalfAndFullSizeWithTheTexelOfTheFullSize) {
     struct Case {
-        uint32_t width, height, aoWidth, aoHeight;
+        uint32_t width, height, aoWidth, aoHeight, packedWidth;
     };
     SSAO ssao(device(), size, size, fullScreenQuad());
     EXPECT_EQ(ssao.blurIterations, 8u);
-    for (const Case& c : {Case{1920, 1080, 960, 540}, Case{1281, 721, 640, 360},
-                          Case{64, 64, 32, 32}, Case{1, 1, 1, 1}}) {
+    for (const Case& c : {Case{1920, 1080, 960, 540, 480}, Case{1281, 721, 640, 360, 321},
+                          Case{64, 64, 32, 32, 16}, Case{1, 1, 1, 1, 1}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         ssao.resize(c.width, c.height);
         EXPECT_EQ(ssao.aoTarget.width, c.aoWidth);
         EXPECT_EQ(ssao.aoTarget.height, c.aoHeight);
-        for (const RenderTexture* target : {&ssao.blurTargetA, &ssao.blurTargetB}) {
+        for (const RenderTexture* target : {&ssao.upsampledTarget, &ssao.blurTargetA}) {
             EXPECT_EQ(target->width, c.width);
+            EXPECT_EQ(target->height, c.height);
+            EXPECT_NE(target->renderTargetView, nullptr);
+        }
+        for (const RenderTexture* target : {&ssao.packedTargets[0], &ssao.packedTargets[1],
+                                            &ssao.maskTargets[0], &ssao.maskTargets[1]}) {
+            EXPECT_EQ(target->width, c.packedWidth);
             EXPECT_EQ(target->height, c.height);
             EXPECT_NE(target->renderTargetView, nullptr);
         }
