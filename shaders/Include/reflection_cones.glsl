@@ -18,8 +18,9 @@ float nearClipDistance() { return -view.depthOffset / view.depthScale; }
 float coneTangent(float roughness) {
     float alpha = max(roughness * roughness, 1e-3);
     float power = 2.0 / (alpha * alpha) - 2.0;
-    float cosAngle = pow(0.244, 1.0 / (power + 1.0));
-    return tan(0.5 * acos(clamp(cosAngle, -1.0, 1.0)));
+    float cosAngle = clamp(pow(0.244, 1.0 / (power + 1.0)), -1.0, 1.0);
+    // tan(acos(c) / 2), by the half-angle identity.
+    return sqrt((1.0 - cosAngle) / (1.0 + cosAngle));
 }
 
 // The radius of the circle inscribed in an isosceles triangle of base `base` and height
