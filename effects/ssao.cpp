@@ -20,10 +20,10 @@ namespace {
 
 constexpr const char* passName = "ambient occlusion";
 constexpr float largestDraw = 32767.0f;
-// The upsampled occlusion in red beside the pixel's depth as a 24-bit fraction in green, blue
-// and alpha (the depth keeps the depth buffer's precision); the blur's packed images and masks
-// (four pixels of a row a texel); the result, single-channel. A software rasterizer fetches
-// four-byte texels about twice as fast as float ones.
+// The upsampled occlusion in red beside the pixel's nearness (near / view depth) as a 24-bit
+// fraction in green, blue and alpha, which keeps the depth buffer's precision; the blur's packed
+// images and masks (four pixels of a row a texel); the result, single-channel. A software
+// rasterizer fetches four-byte texels about twice as fast as float ones.
 constexpr DXGI_FORMAT upsampledFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
 constexpr DXGI_FORMAT packedFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
 constexpr DXGI_FORMAT occlusionFormat = DXGI_FORMAT_R16_FLOAT;
@@ -113,9 +113,8 @@ SSAO::SSAO(GraphicsDevice& device, uint32_t width, uint32_t height, const FullSc
       verticalBlurProgram(
           fullScreenProgram(device, PassthroughVertexShader::textured,
                             "Shaders/Core/PostProcessing/Blur/BilateralVertical_PS.cso")),
-      unpackProgram(
-          fullScreenProgram(device, PassthroughVertexShader::position,
-                            "Shaders/Core/AmbientOcclusion/SSAO/UnpackOcclusion_PS.cso")),
+      unpackProgram(fullScreenProgram(device, PassthroughVertexShader::position,
+                                      "Shaders/Core/AmbientOcclusion/SSAO/UnpackOcclusion_PS.cso")),
       quad(quad), device(device) {
     // The upsample keeps the device's default rasterizer state.
     upsampleProgram.rasterizerState = nullptr;
@@ -246,9 +245,8 @@ void SSAO::prepareBlur(DeviceContext& context) {
     quad.draw(context);
 }
 
-void SSAO::blurPass(DeviceContext& context, const RenderTexture& source,
-                    const RenderTexture& masks, const RenderTexture& destination,
-                    const PassProgram& program) {
+void SSAO::blurPass(DeviceContext& context, const RenderTexture& source, const RenderTexture& masks,
+                    const RenderTexture& destination, const PassProgram& program) {
     RenderPass pass(context, {.name = passName,
                               .targets = {destination.renderTargetView.get()},
                               .viewport = packedViewport});

@@ -92,7 +92,7 @@ public:
     ID3D11ShaderResourceView* occlusion() const { return blurTargetA.shaderResourceView.get(); }
 
     RenderTexture aoTarget;
-    // Full size: the upsampled occlusion beside each pixel's depth.
+    // Full size: the upsampled occlusion beside each pixel's nearness (near / view depth).
     RenderTexture upsampledTarget;
     // Full size, single-channel: the blurred occlusion.
     RenderTexture blurTargetA;
