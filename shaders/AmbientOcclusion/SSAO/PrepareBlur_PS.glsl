@@ -27,9 +27,10 @@ OcclusionTexel texelAt(ivec2 pixel) {
 }
 
 // The mask of a pixel of nearness `centre` whose neighbours 1 to 4 texels away have the
-// nearnesses `before` and `after`; none on the sky, which keeps its value. The view depths (reciprocals of the nearness) may differ from
-// the plane's by sameSurface * distance of the centre's: |1 / tap - 1 / expected| <= sameSurface *
-// distance / centre, with the reciprocals multiplied out.
+// nearnesses `before` and `after`; none on the sky, which keeps its value. The view depths
+// (reciprocals of the nearness) may differ from the plane's by sameSurface * distance of the
+// centre's: |1 / tap - 1 / expected| <= sameSurface * distance / centre, with the reciprocals
+// multiplied out.
 uint surfaceMask(float centre, vec4 before, vec4 after) {
     const float slopeBefore = centre - before[0];
     const float slopeAfter = after[0] - centre;
