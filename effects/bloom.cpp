@@ -26,10 +26,6 @@ float downsampleFactor(Bloom::DownsampleMode mode) {
     return 0.25f;
 }
 
-bool hasViews(const RenderTexture& texture) {
-    return texture.renderTargetView && texture.shaderResourceView;
-}
-
 } // namespace
 
 Bloom::Bloom(GraphicsDevice& device, uint32_t width, uint32_t height, const FullScreenQuad& quad)
@@ -83,8 +79,8 @@ bool Bloom::canRender() const {
                           verticalBlurProgram.hasVertexAndPixelShaders() &&
                           compositeProgram.hasVertexAndPixelShaders() &&
                           (!downsamples || downsampleProgram.hasVertexAndPixelShaders());
-    const bool targets = hasViews(blurTargets[0]) && hasViews(blurTargets[1]) &&
-                         (!downsamples || hasViews(halfTarget));
+    const bool targets = blurTargets[0].isComplete() && blurTargets[1].isComplete() &&
+                         (!downsamples || halfTarget.isComplete());
     return programs && targets;
 }
 

@@ -14,10 +14,6 @@ namespace {
 
 constexpr const char* passName = "lens flare";
 
-bool hasViews(const RenderTexture& texture) {
-    return texture.renderTargetView && texture.shaderResourceView;
-}
-
 PassProgram texturedProgram(GraphicsDevice& device, const char* pixelShaderPath) {
     return fullScreenProgram(device, PassthroughVertexShader::textured, pixelShaderPath);
 }
@@ -94,7 +90,7 @@ bool LensFlare::canRender() const {
                           horizontalBlurProgram.hasVertexAndPixelShaders() &&
                           verticalBlurProgram.hasVertexAndPixelShaders() &&
                           finalizeProgram.hasVertexAndPixelShaders();
-    return programs && hasViews(brightTarget) && hasViews(featureTarget);
+    return programs && brightTarget.isComplete() && featureTarget.isComplete();
 }
 
 bool LensFlare::render(DeviceContext& context, ID3D11ShaderResourceView* source,

@@ -171,15 +171,13 @@ bool SSAO::canCompute() const {
     const auto drawable = [](const PassProgram& program) {
         return program.hasVertexAndPixelShaders();
     };
-    const auto exists = [](const RenderTexture& target) {
-        return target.renderTargetView != nullptr;
-    };
     return randomVectorTexture && constants.buffer && blurConstants.buffer &&
            drawable(occlusionProgram) && drawable(upsampleProgram) &&
            drawable(prepareBlurProgram) && drawable(horizontalBlurProgram) &&
-           drawable(verticalBlurProgram) && drawable(unpackProgram) && exists(aoTarget) &&
-           exists(upsampledTarget) && exists(blurTargetA) &&
-           std::ranges::all_of(packedTargets, exists) && std::ranges::all_of(maskTargets, exists);
+           drawable(verticalBlurProgram) && drawable(unpackProgram) && aoTarget.isComplete() &&
+           upsampledTarget.isComplete() && blurTargetA.isComplete() &&
+           std::ranges::all_of(packedTargets, &RenderTexture::isComplete) &&
+           std::ranges::all_of(maskTargets, &RenderTexture::isComplete);
 }
 
 bool SSAO::computeOcclusion(DeviceContext& context, ID3D11ShaderResourceView* normalTarget,

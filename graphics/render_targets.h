@@ -23,6 +23,9 @@ public:
     // A full mip chain of R16G16B16A16_FLOAT that can generate its mips.
     RenderTexture(GraphicsDevice& device, uint32_t width, uint32_t height);
 
+    // Both views were made: the texture can be drawn into and read.
+    bool isComplete() const { return renderTargetView && shaderResourceView; }
+
     ComPtr<ID3D11RenderTargetView> renderTargetView;     // mip 0
     ComPtr<ID3D11ShaderResourceView> shaderResourceView; // all mips
     uint32_t width = 0;
