@@ -56,6 +56,10 @@ float Cascades::cascadeFar(uint32_t index, float cameraFar) const {
     return cameraFar * splitPercentages[index];
 }
 
+bool Cascades::isRead(uint32_t index, float cameraFar, float depthReach) const {
+    return index == 0 || cascadeFar(index - 1, cameraFar) < depthReach * 1.01f;
+}
+
 bool Cascades::hasMaps() const {
     return cascadeMaps.shaderResourceView &&
            cascadeMaps.sliceDepthStencilViews.size() == cascadeCount &&
@@ -108,6 +112,9 @@ void Cascades::render(DeviceContext& context, const LightComponent& light, const
                        cascadeFar(i, camera.farZ), light.range, size);
         lightFarPlanes[i] = box.high.z;
         const Matrix4x4 lightViewProjection = multiply4x4(box.projection(), lightView);
+        shadowMatrices[i] = multiply4x4(clipToTexture(), lightViewProjection);
+        if (!isRead(i, camera.farZ, view.geometryDepthReach))
+            continue;
         // What lies outside the box is clipped away: leaving it out draws the same map.
         casters.clear();
         cullEntitiesInBox(lightView, box.low, box.high, view.scene->renderSet.members, casters);
@@ -116,7 +123,6 @@ void Cascades::render(DeviceContext& context, const LightComponent& light, const
                                   .viewport = viewport,
                                   .clearDepth = 1.0f});
         drawShadowQueue(context, view, casters, shadowQueue, lightViewProjection);
-        shadowMatrices[i] = multiply4x4(clipToTexture(), lightViewProjection);
     }
 }
 

@@ -109,6 +109,17 @@ void gatherAndQueue(const RenderView& view, std::vector<EntityRecord*>& candidat
     sortQueues(deferredQueue, backgroundQueue, forwardQueue);
 }
 
+float deferredDepthReach(const BaseCamera& camera, const RenderQueue& deferredQueue,
+                         const std::vector<EntityRecord*>& visible) {
+    float reach = 0.0f;
+    for (const QueueEntry& entry : deferredQueue) {
+        reach = std::max(reach, farthestVisibleDepth(camera, *visible[entry.index]));
+        if (reach >= camera.farZ)
+            return camera.farZ;
+    }
+    return reach;
+}
+
 Renderer::Renderer(GraphicsDevice& device, const Settings& settings)
     : device(&device), width(device.clientWidth), height(device.clientHeight),
       fullScreenQuad(std::make_unique<FullScreenQuad>(device)),
@@ -190,6 +201,7 @@ void Renderer::renderView(RenderView& view) {
     bindViewConstants(view);
     bindAnisotropicSampler();
     gatherAndQueue(view, candidates, visible, deferredQueue, backgroundQueue, forwardQueue);
+    view.geometryDepthReach = deferredDepthReach(*view.camera, deferredQueue, visible);
     geometryPass(view);
     lightPass.render(view, *view.gBuffer);
     if (forwardEnabled)

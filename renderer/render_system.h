@@ -44,6 +44,11 @@ void gatherAndQueue(const RenderView& view, std::vector<EntityRecord*>& candidat
                     std::vector<EntityRecord*>& visible, RenderQueue& deferredQueue,
                     RenderQueue& backgroundQueue, RenderQueue& forwardQueue);
 
+// How deep along the camera's view the entities of `deferredQueue` (positions in `visible`)
+// reach: the farthest point of their bounding boxes inside the frustum.
+float deferredDepthReach(const BaseCamera& camera, const RenderQueue& deferredQueue,
+                         const std::vector<EntityRecord*>& visible);
+
 // Fills the per-view constants from the camera, the render size, the frame time and the
 // scene's last environment mip level.
 ViewConstants makeViewConstants(const BaseCamera& camera, uint32_t width, uint32_t height,

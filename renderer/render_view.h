@@ -3,6 +3,7 @@
 #include "entities/components.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace Vantor {
 
@@ -30,6 +31,9 @@ struct RenderView {
     // back buffer of a frame, the view's size. Null keeps the image in the renderer.
     ID3D11RenderTargetView* finalTarget = nullptr;
     float frameTime = 0.0f;
+    // How deep along the view the G-buffer's geometry reaches: no pixel of it lies farther.
+    // Infinity when unknown.
+    float geometryDepthReach = std::numeric_limits<float>::infinity();
     uint32_t viewKind = cameraView;
     uint32_t passMask = PassMask::cameraView;
 };

@@ -5,7 +5,10 @@
 #include "simulation/math_functions.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
+#include <cmath>
+#include <limits>
 
 namespace Vantor {
 namespace {
@@ -50,6 +53,107 @@ bool isVisible(const BoundingFrustum& frustum, const EntityRecord& entity) {
     BoundingBox box;
     BoundingBox{bounds->box.centre, bounds->box.halfExtents}.Transform(box, world);
     return frustum.Intersects(BoundingOrientedBox{box.centre, box.extents, {0, 0, 0, 1}});
+}
+
+// A box in view space: its centre and its three half-axes.
+struct OrientedBox {
+    float3 centre;
+    std::array<float3, 3> axes;
+
+    // Corner i: bit k of i picks the side of axis k.
+    float3 corner(int i) const {
+        float3 p = centre;
+        for (int k = 0; k < 3; ++k)
+            p += (i >> k & 1 ? 1.0f : -1.0f) * axes[k];
+        return p;
+    }
+};
+
+// The entity's bounding box carried by its world transform (when it has one) into the view.
+OrientedBox viewSpaceBox(const Matrix4x4& view, const EntityRecord& entity,
+                         const BoundingComponent& bounds) {
+    const auto* transform = componentOf<TransformComponent>(entity);
+    const Matrix3x4 world = transform ? transform->world : Matrix3x4::identity();
+    Matrix4x4 worldToView;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            worldToView.m[r][c] = world.m[r][c];
+    const Matrix4x4 toView = multiply4x4(view, worldToView);
+    const float3 c = bounds.box.centre, h = bounds.box.halfExtents;
+    const float4 centre = transformHomogeneous(toView, {c.x, c.y, c.z, 1.0f});
+    OrientedBox box;
+    box.centre = {centre.x, centre.y, centre.z};
+    const float half[3] = {h.x, h.y, h.z};
+    for (int k = 0; k < 3; ++k)
+        box.axes[k] = half[k] * float3{toView.m[0][k], toView.m[1][k], toView.m[2][k]};
+    return box;
+}
+
+// The faces of a box as corner indices (see OrientedBox::corner), each in order around it.
+constexpr std::array<std::array<int, 4>, 6> boxFaces = {
+    {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}}};
+
+// The half-space dot(normal, p) + offset >= 0.
+struct Plane {
+    float3 normal;
+    float offset;
+
+    float distance(float3 p) const { return dot(normal, p) + offset; }
+};
+
+// The camera's frustum in view space (z along the view) as six inward half-spaces.
+std::array<Plane, 6> viewSpaceFrustum(const BaseCamera& camera) {
+    const float tanY = std::tan(camera.verticalFov * 0.5f), tanX = tanY * camera.aspect;
+    return {{{{-1.0f, 0.0f, tanX}, 0.0f},
+             {{1.0f, 0.0f, tanX}, 0.0f},
+             {{0.0f, -1.0f, tanY}, 0.0f},
+             {{0.0f, 1.0f, tanY}, 0.0f},
+             {{0.0f, 0.0f, 1.0f}, -camera.nearZ},
+             {{0.0f, 0.0f, -1.0f}, camera.farZ}}};
+}
+
+// A convex polygon cut down plane by plane: a quadrilateral cut by six planes keeps at most ten
+// corners.
+struct ClippedPolygon {
+    std::array<float3, 10> points;
+    int count = 0;
+
+    void push(float3 p) {
+        if (count < int(points.size()))
+            points[count++] = p;
+    }
+
+    // Keeps the part on the plane's inner side.
+    void clip(const Plane& plane) {
+        const ClippedPolygon before = *this;
+        count = 0;
+        for (int i = 0; i < before.count; ++i) {
+            const float3 a = before.points[i], b = before.points[(i + 1) % before.count];
+            const float da = plane.distance(a), db = plane.distance(b);
+            if (da >= 0.0f)
+                push(a);
+            if ((da >= 0.0f) != (db >= 0.0f))
+                push(a + (b - a) * (da / (da - db)));
+        }
+    }
+};
+
+// Whether a corner of the far plane lies inside the box: then the box fills the view out to it.
+bool anyFarCornerInside(const BaseCamera& camera, const OrientedBox& box) {
+    Matrix3x3 axes;
+    for (int k = 0; k < 3; ++k) {
+        axes.m[0][k] = box.axes[k].x;
+        axes.m[1][k] = box.axes[k].y;
+        axes.m[2][k] = box.axes[k].z;
+    }
+    // A flat box has no inverse: its not-a-number coordinates place no corner inside.
+    const Matrix3x3 toBox = inverse3x3(axes);
+    for (const float4& ray : camera.farCornerRays) {
+        const float3 local = toBox * (float3{ray.x, ray.y, ray.z} - box.centre);
+        if (std::abs(local.x) <= 1.0f && std::abs(local.y) <= 1.0f && std::abs(local.z) <= 1.0f)
+            return true;
+    }
+    return false;
 }
 
 void cullAgainst(const BoundingFrustum& frustum, const std::vector<EntityRecord*>& entities,
@@ -106,14 +210,36 @@ void cullEntitiesInBox(const Matrix4x4& view, float3 low, float3 high,
         BoundingSphere sphere;
         BoundingSphere{bounds->sphere.centre, bounds->sphere.radius}.Transform(
             sphere, toRowVectorForm(transform ? transform->world : Matrix3x4::identity()));
-        const float4 c = transformHomogeneous(
-            view, {sphere.centre.x, sphere.centre.y, sphere.centre.z, 1.0f});
+        const float4 c =
+            transformHomogeneous(view, {sphere.centre.x, sphere.centre.y, sphere.centre.z, 1.0f});
         const float3 outside{std::max({low.x - c.x, 0.0f, c.x - high.x}),
                              std::max({low.y - c.y, 0.0f, c.y - high.y}),
                              std::max({low.z - c.z, 0.0f, c.z - high.z})};
         if (dot(outside, outside) <= sphere.radius * sphere.radius)
             visible.push_back(entity);
     }
+}
+
+float farthestVisibleDepth(const BaseCamera& camera, const EntityRecord& entity) {
+    const auto* bounds = componentOf<BoundingComponent>(entity);
+    const float3 half = bounds ? bounds->box.halfExtents : float3{};
+    if (!bounds || !(std::max({half.x, half.y, half.z}) < FLT_MAX))
+        return std::numeric_limits<float>::infinity();
+    const OrientedBox box = viewSpaceBox(camera.view, entity, *bounds);
+    if (anyFarCornerInside(camera, box))
+        return camera.farZ;
+    const std::array<Plane, 6> frustum = viewSpaceFrustum(camera);
+    float reach = 0.0f;
+    for (const std::array<int, 4>& face : boxFaces) {
+        ClippedPolygon polygon;
+        for (int corner : face)
+            polygon.push(box.corner(corner));
+        for (const Plane& plane : frustum)
+            polygon.clip(plane);
+        for (int i = 0; i < polygon.count; ++i)
+            reach = std::max(reach, polygon.points[i].z);
+    }
+    return reach;
 }
 
 void cullEntities(const Matrix4x4& projection, const Matrix4x4& view,

@@ -35,4 +35,10 @@ void cullEntitiesInBox(const Matrix4x4& view, float3 low, float3 high,
 void cullEntities(const Matrix4x4& projection, const Matrix4x4& view,
                   const std::vector<EntityRecord*>& entities, std::vector<EntityRecord*>& visible);
 
+// How deep along the camera's view (view-space z) the part of the entity's bounding box inside
+// the camera's frustum reaches, the box carried by the entity's world transform when it has
+// one: no pixel the entity covers lies deeper. Infinity for an entity without bounds or with
+// unbounded ones, 0 for a box outside the frustum.
+float farthestVisibleDepth(const BaseCamera& camera, const EntityRecord& entity);
+
 } // namespace Vantor

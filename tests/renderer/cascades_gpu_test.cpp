@@ -42,7 +42,8 @@ TEST_F(CascadesTest, SplitsAreKeptSortedAndClampedAndEndAtTheFarPlane) {
         std::vector<float> kept;
     };
     const Case cases[] = {
-        {"the engine's seven", {0.015f, 0.03f, 0.08f, 0.15f, 0.3f, 0.5f, 1.0f},
+        {"the engine's seven",
+         {0.015f, 0.03f, 0.08f, 0.15f, 0.3f, 0.5f, 1.0f},
          {0.015f, 0.03f, 0.08f, 0.15f, 0.3f, 0.5f, 1.0f}},
         {"17 keep the first 16, the last set to 1", seventeen, sixteen},
         {"none give one cascade over the whole range", {}, {1.0f}},
@@ -79,6 +80,24 @@ TEST_F(CascadesTest, EachCascadeStartsWhereThePreviousEnds) {
     EXPECT_FLOAT_EQ(under.cascadeFar(6, farZ), 1000.0f);
     under.contiguous = false;
     EXPECT_FLOAT_EQ(under.cascadeNear(3, nearZ, farZ), 0.1f);
+}
+
+TEST_F(CascadesTest, OnlyCascadesStartingWithinTheGeometrysReachAreRead) {
+    // Cascades of a 1000 m view end at 15, 30, 80, 150, 300, 500 and 1000 m.
+    Cascades under = cascades({0.015f, 0.03f, 0.08f, 0.15f, 0.3f, 0.5f, 1.0f});
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        float reach;
+        uint32_t read;
+    } cases[] = {{0.0f, 1}, {20.0f, 2}, {100.0f, 4}, {79.5f, 4}, {79.0f, 3}, {infinity, 7}};
+    for (const auto& c : cases) {
+        uint32_t read = 0;
+        while (read < under.cascadeCount && under.isRead(read, 1000.0f, c.reach))
+            ++read;
+        EXPECT_EQ(read, c.read) << "reach " << c.reach;
+        for (uint32_t i = read; i < under.cascadeCount; ++i)
+            EXPECT_FALSE(under.isRead(i, 1000.0f, c.reach)) << "reach " << c.reach << ", " << i;
+    }
 }
 
 TEST(CascadeProjection, CoversItsSliceOfTheCameraFrustumInASquare) {

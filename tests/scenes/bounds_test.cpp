@@ -7,6 +7,7 @@
 #include <cmath>
 #include <deque>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace Vantor {
@@ -178,6 +179,59 @@ TEST_F(CullingTest, BoxKeepsTheSpheresThatReachIntoIt) {
     std::vector<EntityRecord*> kept;
     cullEntitiesInBox(view, {-1, -1, 0}, {1, 1, 10}, input, kept);
     EXPECT_EQ(ids(kept), (std::vector<EntityId>{1, 3, 4, 6}));
+}
+
+TEST(VisibleDepthTest, BoxesReachAsFarAsTheFrustumLetsThemBeSeen) {
+    struct Case {
+        const char* name;
+        float3 eye, target;
+        std::optional<BoundingComponent> bounds;
+        Matrix3x4 world;
+        float reach;
+    };
+    const auto box = [](float3 centre, float3 half) {
+        BoundingComponent bounds;
+        bounds.box = {centre, half};
+        return bounds;
+    };
+    const float3 eye{0, 0, 0}, ahead{0, 0, 1};
+    // A quarter turn about y: the box's x axis runs along the view.
+    const Matrix3x4 turned{{{0, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 30}}};
+    // Looking down at 45 degrees from 10 above a slab 1 thick: the frustum's upper plane, 22.5
+    // degrees below the view, meets the slab's underside 11 / (sin 45 - tan 22.5 cos 45) deep.
+    const float underSlab = 11.0f / (std::sin(pi / 4) - std::tan(pi / 8) * std::cos(pi / 4));
+    const Case cases[] = {
+        {"in view: its back face", eye, ahead, box({0, 0, 10}, {1, 1, 1}), {}, 11.0f},
+        {"turned by its world transform", eye, ahead, box({}, {10, 0.5f, 0.5f}), turned, 40.0f},
+        {"a slab seen from above: cut by the frustum",
+         {0, 10, 0},
+         {0, 0, 10},
+         box({0, -0.5f, 0}, {1000, 0.5f, 1000}),
+         {},
+         underSlab},
+        {"around the whole view: the far plane", eye, ahead, box({}, {500, 500, 500}), {}, 100.0f},
+        {"behind the camera: nowhere", eye, ahead, box({0, 0, -10}, {1, 1, 1}), {}, 0.0f},
+        {"unbounded", eye, ahead, BoundingComponent{}, {}, INFINITY},
+        {"without bounds", eye, ahead, std::nullopt, {}, INFINITY},
+    };
+    for (const Case& c : cases) {
+        BaseCamera camera;
+        camera.setProjection(pi / 4, 800, 600, 1.0f, 100.0f);
+        camera.lookAt(c.eye, c.target, {0, 1, 0});
+        camera.update();
+        BoundingComponent bounds = c.bounds.value_or(BoundingComponent{});
+        TransformComponent transform;
+        transform.world = c.world;
+        EntityRecord entity;
+        entity.components[TransformComponent::bit] = &transform;
+        if (c.bounds)
+            entity.components[BoundingComponent::bit] = &bounds;
+        if (std::isinf(c.reach))
+            EXPECT_EQ(farthestVisibleDepth(camera, entity), c.reach) << c.name;
+        else
+            EXPECT_NEAR(farthestVisibleDepth(camera, entity), c.reach, 1e-3f * c.reach + 1e-4f)
+                << c.name;
+    }
 }
 
 } // namespace
