@@ -56,8 +56,9 @@ float Cascades::cascadeFar(uint32_t index, float cameraFar) const {
     return cameraFar * splitPercentages[index];
 }
 
-bool Cascades::isRead(uint32_t index, float cameraFar, float depthReach) const {
-    return index == 0 || cascadeFar(index - 1, cameraFar) < depthReach * 1.01f;
+bool Cascades::isRead(uint32_t index, float cameraFar, float nearest, float farthest) const {
+    const bool startsInReach = index == 0 || cascadeFar(index - 1, cameraFar) < farthest * 1.01f;
+    return startsInReach && cascadeFar(index, cameraFar) >= nearest * 0.99f;
 }
 
 bool Cascades::hasMaps() const {
@@ -113,7 +114,7 @@ void Cascades::render(DeviceContext& context, const LightComponent& light, const
         lightFarPlanes[i] = box.high.z;
         const Matrix4x4 lightViewProjection = multiply4x4(box.projection(), lightView);
         shadowMatrices[i] = multiply4x4(clipToTexture(), lightViewProjection);
-        if (!isRead(i, camera.farZ, view.geometryDepthReach))
+        if (!isRead(i, camera.farZ, view.geometryNearestDepth, view.geometryFarthestDepth))
             continue;
         // What lies outside the box is clipped away: leaving it out draws the same map.
         casters.clear();

@@ -36,12 +36,12 @@ public:
     // The filter width (in texels) of each cascade in order; cascades without a value take 1.
     void setFilterSizes(std::span<const uint32_t> sizes);
     // Fits the cascades to the view and draws the maps that the view's pixels read (all of them
-    // unless the view knows how deep its geometry reaches); the matrices of all are updated.
+    // unless the view knows the depths of its geometry); the matrices of all are updated.
     void render(DeviceContext& context, const LightComponent& light, const RenderView& view);
-    // Whether a pixel no deeper than `depthReach` can read cascade `index`: a pixel reads the
-    // first cascade whose far distance is not nearer than the pixel. The reach is stretched by
-    // 1 % for the depth buffer's rounding.
-    bool isRead(uint32_t index, float cameraFar, float depthReach) const;
+    // Whether a pixel between the depths `nearest` and `farthest` can read cascade `index`: a
+    // pixel reads the first cascade whose far distance is not nearer than the pixel. The depths
+    // are widened by 1 % for the depth buffer's rounding.
+    bool isRead(uint32_t index, float cameraFar, float nearest, float farthest) const;
 
     // The camera-space depth range of cascade `index`.
     float cascadeNear(uint32_t index, float cameraNear, float cameraFar) const;

@@ -109,15 +109,12 @@ void gatherAndQueue(const RenderView& view, std::vector<EntityRecord*>& candidat
     sortQueues(deferredQueue, backgroundQueue, forwardQueue);
 }
 
-float deferredDepthReach(const BaseCamera& camera, const RenderQueue& deferredQueue,
-                         const std::vector<EntityRecord*>& visible) {
-    float reach = 0.0f;
-    for (const QueueEntry& entry : deferredQueue) {
-        reach = std::max(reach, farthestVisibleDepth(camera, *visible[entry.index]));
-        if (reach >= camera.farZ)
-            return camera.farZ;
-    }
-    return reach;
+ViewDepthRange deferredDepthRange(const BaseCamera& camera, const RenderQueue& deferredQueue,
+                                  const std::vector<EntityRecord*>& visible) {
+    ViewDepthRange range;
+    for (const QueueEntry& entry : deferredQueue)
+        range.include(visibleDepthRange(camera, *visible[entry.index]));
+    return range;
 }
 
 Renderer::Renderer(GraphicsDevice& device, const Settings& settings)
@@ -201,7 +198,9 @@ void Renderer::renderView(RenderView& view) {
     bindViewConstants(view);
     bindAnisotropicSampler();
     gatherAndQueue(view, candidates, visible, deferredQueue, backgroundQueue, forwardQueue);
-    view.geometryDepthReach = deferredDepthReach(*view.camera, deferredQueue, visible);
+    const ViewDepthRange depths = deferredDepthRange(*view.camera, deferredQueue, visible);
+    view.geometryNearestDepth = depths.nearest;
+    view.geometryFarthestDepth = depths.farthest;
     geometryPass(view);
     lightPass.render(view, *view.gBuffer);
     if (forwardEnabled)

@@ -11,6 +11,7 @@
 #include "renderer/render_view.h"
 #include "renderer/renderer_constants.h"
 #include "renderer/text_overlay.h"
+#include "scenes/bounds.h"
 
 #include <array>
 #include <cstdint>
@@ -44,10 +45,10 @@ void gatherAndQueue(const RenderView& view, std::vector<EntityRecord*>& candidat
                     std::vector<EntityRecord*>& visible, RenderQueue& deferredQueue,
                     RenderQueue& backgroundQueue, RenderQueue& forwardQueue);
 
-// How deep along the camera's view the entities of `deferredQueue` (positions in `visible`)
-// reach: the farthest point of their bounding boxes inside the frustum.
-float deferredDepthReach(const BaseCamera& camera, const RenderQueue& deferredQueue,
-                         const std::vector<EntityRecord*>& visible);
+// The depths along the camera's view between which the entities of `deferredQueue` (positions
+// in `visible`) lie: the parts of their bounding boxes inside the frustum.
+ViewDepthRange deferredDepthRange(const BaseCamera& camera, const RenderQueue& deferredQueue,
+                                  const std::vector<EntityRecord*>& visible);
 
 // Fills the per-view constants from the camera, the render size, the frame time and the
 // scene's last environment mip level.

@@ -31,9 +31,10 @@ struct RenderView {
     // back buffer of a frame, the view's size. Null keeps the image in the renderer.
     ID3D11RenderTargetView* finalTarget = nullptr;
     float frameTime = 0.0f;
-    // How deep along the view the G-buffer's geometry reaches: no pixel of it lies farther.
-    // Infinity when unknown.
-    float geometryDepthReach = std::numeric_limits<float>::infinity();
+    // The depths along the view between which the G-buffer's geometry lies: no pixel of it is
+    // nearer or farther. 0 to infinity when unknown.
+    float geometryNearestDepth = 0.0f;
+    float geometryFarthestDepth = std::numeric_limits<float>::infinity();
     uint32_t viewKind = cameraView;
     uint32_t passMask = PassMask::cameraView;
 };

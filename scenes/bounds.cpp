@@ -60,6 +60,18 @@ struct OrientedBox {
     float3 centre;
     std::array<float3, 3> axes;
 
+    // Whether p lies inside (a flat box holds nothing: its axes have no inverse).
+    bool holds(float3 p) const {
+        Matrix3x3 columns;
+        for (int k = 0; k < 3; ++k) {
+            columns.m[0][k] = axes[k].x;
+            columns.m[1][k] = axes[k].y;
+            columns.m[2][k] = axes[k].z;
+        }
+        const float3 local = inverse3x3(columns) * (p - centre);
+        return std::abs(local.x) <= 1.0f && std::abs(local.y) <= 1.0f && std::abs(local.z) <= 1.0f;
+    }
+
     // Corner i: bit k of i picks the side of axis k.
     float3 corner(int i) const {
         float3 p = centre;
@@ -138,24 +150,6 @@ struct ClippedPolygon {
     }
 };
 
-// Whether a corner of the far plane lies inside the box: then the box fills the view out to it.
-bool anyFarCornerInside(const BaseCamera& camera, const OrientedBox& box) {
-    Matrix3x3 axes;
-    for (int k = 0; k < 3; ++k) {
-        axes.m[0][k] = box.axes[k].x;
-        axes.m[1][k] = box.axes[k].y;
-        axes.m[2][k] = box.axes[k].z;
-    }
-    // A flat box has no inverse: its not-a-number coordinates place no corner inside.
-    const Matrix3x3 toBox = inverse3x3(axes);
-    for (const float4& ray : camera.farCornerRays) {
-        const float3 local = toBox * (float3{ray.x, ray.y, ray.z} - box.centre);
-        if (std::abs(local.x) <= 1.0f && std::abs(local.y) <= 1.0f && std::abs(local.z) <= 1.0f)
-            return true;
-    }
-    return false;
-}
-
 void cullAgainst(const BoundingFrustum& frustum, const std::vector<EntityRecord*>& entities,
                  std::vector<EntityRecord*>& visible) {
     for (EntityRecord* entity : entities)
@@ -220,16 +214,24 @@ void cullEntitiesInBox(const Matrix4x4& view, float3 low, float3 high,
     }
 }
 
-float farthestVisibleDepth(const BaseCamera& camera, const EntityRecord& entity) {
+ViewDepthRange visibleDepthRange(const BaseCamera& camera, const EntityRecord& entity) {
     const auto* bounds = componentOf<BoundingComponent>(entity);
     const float3 half = bounds ? bounds->box.halfExtents : float3{};
     if (!bounds || !(std::max({half.x, half.y, half.z}) < FLT_MAX))
-        return std::numeric_limits<float>::infinity();
+        return {0.0f, std::numeric_limits<float>::infinity()};
     const OrientedBox box = viewSpaceBox(camera.view, entity, *bounds);
-    if (anyFarCornerInside(camera, box))
-        return camera.farZ;
+    // The depths of the box's part inside the frustum run between two of its corners: corners
+    // of the box's faces cut by the frustum, or corners of the frustum inside the box.
+    ViewDepthRange range;
+    const float nearCornerScale = camera.nearZ / camera.farZ;
+    for (const float4& ray : camera.farCornerRays) {
+        const float3 farCorner{ray.x, ray.y, ray.z};
+        if (box.holds(farCorner * nearCornerScale))
+            range.nearest = camera.nearZ;
+        if (box.holds(farCorner))
+            range.farthest = camera.farZ;
+    }
     const std::array<Plane, 6> frustum = viewSpaceFrustum(camera);
-    float reach = 0.0f;
     for (const std::array<int, 4>& face : boxFaces) {
         ClippedPolygon polygon;
         for (int corner : face)
@@ -237,9 +239,9 @@ float farthestVisibleDepth(const BaseCamera& camera, const EntityRecord& entity)
         for (const Plane& plane : frustum)
             polygon.clip(plane);
         for (int i = 0; i < polygon.count; ++i)
-            reach = std::max(reach, polygon.points[i].z);
+            range.include({polygon.points[i].z, polygon.points[i].z});
     }
-    return reach;
+    return range;
 }
 
 void cullEntities(const Matrix4x4& projection, const Matrix4x4& view,

@@ -5,7 +5,9 @@
 #include "platform/math/bounding_volumes.h"
 #include "simulation/matrix.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace Vantor {
@@ -35,10 +37,21 @@ void cullEntitiesInBox(const Matrix4x4& view, float3 low, float3 high,
 void cullEntities(const Matrix4x4& projection, const Matrix4x4& view,
                   const std::vector<EntityRecord*>& entities, std::vector<EntityRecord*>& visible);
 
-// How deep along the camera's view (view-space z) the part of the entity's bounding box inside
-// the camera's frustum reaches, the box carried by the entity's world transform when it has
-// one: no pixel the entity covers lies deeper. Infinity for an entity without bounds or with
-// unbounded ones, 0 for a box outside the frustum.
-float farthestVisibleDepth(const BaseCamera& camera, const EntityRecord& entity);
+// A range of depths along a view (view-space z); empty when `nearest` lies beyond `farthest`.
+struct ViewDepthRange {
+    float nearest = std::numeric_limits<float>::infinity();
+    float farthest = 0.0f;
+
+    void include(const ViewDepthRange& other) {
+        nearest = std::min(nearest, other.nearest);
+        farthest = std::max(farthest, other.farthest);
+    }
+};
+
+// The depths along the camera's view of the part of the entity's bounding box inside the
+// camera's frustum, the box carried by the entity's world transform when it has one: every
+// pixel the entity covers lies within them. 0 to infinity for an entity without bounds or with
+// unbounded ones; empty for a box outside the frustum.
+ViewDepthRange visibleDepthRange(const BaseCamera& camera, const EntityRecord& entity);
 
 } // namespace Vantor

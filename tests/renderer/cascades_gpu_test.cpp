@@ -82,21 +82,32 @@ TEST_F(CascadesTest, EachCascadeStartsWhereThePreviousEnds) {
     EXPECT_FLOAT_EQ(under.cascadeNear(3, nearZ, farZ), 0.1f);
 }
 
-TEST_F(CascadesTest, OnlyCascadesStartingWithinTheGeometrysReachAreRead) {
+TEST_F(CascadesTest, OnlyCascadesOverlappingTheGeometrysDepthsAreRead) {
     // Cascades of a 1000 m view end at 15, 30, 80, 150, 300, 500 and 1000 m.
     Cascades under = cascades({0.015f, 0.03f, 0.08f, 0.15f, 0.3f, 0.5f, 1.0f});
     const float infinity = std::numeric_limits<float>::infinity();
     const struct {
-        float reach;
-        uint32_t read;
-    } cases[] = {{0.0f, 1}, {20.0f, 2}, {100.0f, 4}, {79.5f, 4}, {79.0f, 3}, {infinity, 7}};
+        float nearest, farthest;
+        std::vector<uint32_t> read;
+    } cases[] = {
+        {0.0f, infinity, {0, 1, 2, 3, 4, 5, 6}},
+        {0.0f, 0.0f, {0}},
+        {0.0f, 100.0f, {0, 1, 2, 3}},
+        {0.0f, 79.5f, {0, 1, 2, 3}}, // within 1 % of where the fourth starts
+        {0.0f, 79.0f, {0, 1, 2}},
+        {40.0f, 100.0f, {2, 3}},
+        {30.2f, 100.0f, {1, 2, 3}}, // within 1 % of where the second ends
+        {31.0f, 100.0f, {2, 3}},
+        {29.0f, 100.0f, {1, 2, 3}},
+        {600.0f, 900.0f, {6}},
+        {infinity, 0.0f, {}}, // no geometry
+    };
     for (const auto& c : cases) {
-        uint32_t read = 0;
-        while (read < under.cascadeCount && under.isRead(read, 1000.0f, c.reach))
-            ++read;
-        EXPECT_EQ(read, c.read) << "reach " << c.reach;
-        for (uint32_t i = read; i < under.cascadeCount; ++i)
-            EXPECT_FALSE(under.isRead(i, 1000.0f, c.reach)) << "reach " << c.reach << ", " << i;
+        std::vector<uint32_t> read;
+        for (uint32_t i = 0; i < under.cascadeCount; ++i)
+            if (under.isRead(i, 1000.0f, c.nearest, c.farthest))
+                read.push_back(i);
+        EXPECT_EQ(read, c.read) << c.nearest << " to " << c.farthest;
     }
 }
 

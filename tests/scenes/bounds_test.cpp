@@ -181,13 +181,13 @@ TEST_F(CullingTest, BoxKeepsTheSpheresThatReachIntoIt) {
     EXPECT_EQ(ids(kept), (std::vector<EntityId>{1, 3, 4, 6}));
 }
 
-TEST(VisibleDepthTest, BoxesReachAsFarAsTheFrustumLetsThemBeSeen) {
+TEST(VisibleDepthTest, BoxesSpanTheDepthsAtWhichTheFrustumSeesThem) {
     struct Case {
         const char* name;
         float3 eye, target;
         std::optional<BoundingComponent> bounds;
         Matrix3x4 world;
-        float reach;
+        float nearest, farthest;
     };
     const auto box = [](float3 centre, float3 half) {
         BoundingComponent bounds;
@@ -195,24 +195,39 @@ TEST(VisibleDepthTest, BoxesReachAsFarAsTheFrustumLetsThemBeSeen) {
         return bounds;
     };
     const float3 eye{0, 0, 0}, ahead{0, 0, 1};
+    const float infinity = INFINITY;
     // A quarter turn about y: the box's x axis runs along the view.
     const Matrix3x4 turned{{{0, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 30}}};
-    // Looking down at 45 degrees from 10 above a slab 1 thick: the frustum's upper plane, 22.5
-    // degrees below the view, meets the slab's underside 11 / (sin 45 - tan 22.5 cos 45) deep.
-    const float underSlab = 11.0f / (std::sin(pi / 4) - std::tan(pi / 8) * std::cos(pi / 4));
+    // Looking down at 45 degrees from 10 above a slab 1 thick, with 22.5 degrees to either side
+    // of the view: the frustum's lower plane meets the slab's top 10 / (sin 45 + tan 22.5 cos
+    // 45) deep, its upper plane the slab's underside 11 / (sin 45 - tan 22.5 cos 45) deep.
+    const float s = std::sin(pi / 4), t = std::tan(pi / 8) * std::cos(pi / 4);
     const Case cases[] = {
-        {"in view: its back face", eye, ahead, box({0, 0, 10}, {1, 1, 1}), {}, 11.0f},
-        {"turned by its world transform", eye, ahead, box({}, {10, 0.5f, 0.5f}), turned, 40.0f},
+        {"in view: its front and back faces", eye, ahead, box({0, 0, 10}, {1, 1, 1}), {}, 9, 11},
+        {"turned by its world transform", eye, ahead, box({}, {10, 0.5f, 0.5f}), turned, 20, 40},
         {"a slab seen from above: cut by the frustum",
          {0, 10, 0},
          {0, 0, 10},
          box({0, -0.5f, 0}, {1000, 0.5f, 1000}),
          {},
-         underSlab},
-        {"around the whole view: the far plane", eye, ahead, box({}, {500, 500, 500}), {}, 100.0f},
-        {"behind the camera: nowhere", eye, ahead, box({0, 0, -10}, {1, 1, 1}), {}, 0.0f},
-        {"unbounded", eye, ahead, BoundingComponent{}, {}, INFINITY},
-        {"without bounds", eye, ahead, std::nullopt, {}, INFINITY},
+         10 / (s + t),
+         11 / (s - t)},
+        {"around the whole view: the near and far planes",
+         eye,
+         ahead,
+         box({}, {500, 500, 500}),
+         {},
+         1,
+         100},
+        {"behind the camera: none", eye, ahead, box({0, 0, -10}, {1, 1, 1}), {}, infinity, 0},
+        {"unbounded", eye, ahead, BoundingComponent{}, {}, 0, infinity},
+        {"without bounds", eye, ahead, std::nullopt, {}, 0, infinity},
+    };
+    const auto expectDepth = [](float actual, float expected, const char* name) {
+        if (std::isinf(expected))
+            EXPECT_EQ(actual, expected) << name;
+        else
+            EXPECT_NEAR(actual, expected, 1e-3f * expected + 1e-4f) << name;
     };
     for (const Case& c : cases) {
         BaseCamera camera;
@@ -226,11 +241,9 @@ TEST(VisibleDepthTest, BoxesReachAsFarAsTheFrustumLetsThemBeSeen) {
         entity.components[TransformComponent::bit] = &transform;
         if (c.bounds)
             entity.components[BoundingComponent::bit] = &bounds;
-        if (std::isinf(c.reach))
-            EXPECT_EQ(farthestVisibleDepth(camera, entity), c.reach) << c.name;
-        else
-            EXPECT_NEAR(farthestVisibleDepth(camera, entity), c.reach, 1e-3f * c.reach + 1e-4f)
-                << c.name;
+        const ViewDepthRange range = visibleDepthRange(camera, entity);
+        expectDepth(range.nearest, c.nearest, c.name);
+        expectDepth(range.farthest, c.farthest, c.name);
     }
 }
 
