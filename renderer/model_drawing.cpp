@@ -21,14 +21,6 @@ namespace {
 constexpr uint32_t stagesWithObjectConstants = 4; // vertex, hull, domain, geometry
 constexpr uint32_t pixelStage = 4;
 
-Matrix4x4 toMatrix4x4(const Matrix3x4& a) {
-    Matrix4x4 result;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c)
-            result.m[r][c] = a.m[r][c];
-    return result;
-}
-
 float distanceBetween(float3 a, float3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);

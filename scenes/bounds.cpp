@@ -60,16 +60,14 @@ struct OrientedBox {
     float3 centre;
     std::array<float3, 3> axes;
 
-    // Whether p lies inside (a flat box holds nothing: its axes have no inverse).
-    bool holds(float3 p) const {
-        Matrix3x3 columns;
-        for (int k = 0; k < 3; ++k) {
-            columns.m[0][k] = axes[k].x;
-            columns.m[1][k] = axes[k].y;
-            columns.m[2][k] = axes[k].z;
-        }
-        const float3 local = inverse3x3(columns) * (p - centre);
-        return std::abs(local.x) <= 1.0f && std::abs(local.y) <= 1.0f && std::abs(local.z) <= 1.0f;
+    // The map from view space to the box's own coordinates, in which it spans [-1, 1] on each
+    // axis (not-a-number for a flat box, whose axes have no inverse).
+    Matrix3x3 toLocal() const { return inverse3x3(fromColumns(axes[0], axes[1], axes[2])); }
+
+    // Whether p lies inside, given toLocal(): a flat box holds nothing.
+    bool holds(const Matrix3x3& local, float3 p) const {
+        const float3 q = local * (p - centre);
+        return std::abs(q.x) <= 1.0f && std::abs(q.y) <= 1.0f && std::abs(q.z) <= 1.0f;
     }
 
     // Corner i: bit k of i picks the side of axis k.
@@ -85,12 +83,8 @@ struct OrientedBox {
 OrientedBox viewSpaceBox(const Matrix4x4& view, const EntityRecord& entity,
                          const BoundingComponent& bounds) {
     const auto* transform = componentOf<TransformComponent>(entity);
-    const Matrix3x4 world = transform ? transform->world : Matrix3x4::identity();
-    Matrix4x4 worldToView;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c)
-            worldToView.m[r][c] = world.m[r][c];
-    const Matrix4x4 toView = multiply4x4(view, worldToView);
+    const Matrix4x4 toView =
+        multiply4x4(view, toMatrix4x4(transform ? transform->world : Matrix3x4::identity()));
     const float3 c = bounds.box.centre, h = bounds.box.halfExtents;
     const float4 centre = transformHomogeneous(toView, {c.x, c.y, c.z, 1.0f});
     OrientedBox box;
@@ -223,12 +217,13 @@ ViewDepthRange visibleDepthRange(const BaseCamera& camera, const EntityRecord& e
     // The depths of the box's part inside the frustum run between two of its corners: corners
     // of the box's faces cut by the frustum, or corners of the frustum inside the box.
     ViewDepthRange range;
+    const Matrix3x3 local = box.toLocal();
     const float nearCornerScale = camera.nearZ / camera.farZ;
     for (const float4& ray : camera.farCornerRays) {
         const float3 farCorner{ray.x, ray.y, ray.z};
-        if (box.holds(farCorner * nearCornerScale))
+        if (box.holds(local, farCorner * nearCornerScale))
             range.nearest = camera.nearZ;
-        if (box.holds(farCorner))
+        if (box.holds(local, farCorner))
             range.farthest = camera.farZ;
     }
     const std::array<Plane, 6> frustum = viewSpaceFrustum(camera);

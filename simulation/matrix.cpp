@@ -62,6 +62,14 @@ float4x4 toRowVectorForm(const Matrix3x4& a) {
     return t;
 }
 
+Matrix4x4 toMatrix4x4(const Matrix3x4& a) {
+    Matrix4x4 result;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            result.m[r][c] = a.m[r][c];
+    return result;
+}
+
 Matrix4x4 fromRowVectorForm(const float4x4& a) {
     const float4x4 transposed = transpose(a);
     Matrix4x4 t;

@@ -70,6 +70,9 @@ inline float3 translationOf(const Matrix3x4& a) {
 // a * b with the implicit fourth rows: b is applied first.
 Matrix3x4 operator*(const Matrix3x4& a, const Matrix3x4& b);
 
+// The affine transform as a 4 x 4 matrix, with the fourth row (0, 0, 0, 1).
+Matrix4x4 toMatrix4x4(const Matrix3x4& a);
+
 // Conversions to the platform math layer's row-vector form and back.
 float4x4 toRowVectorForm(const Matrix4x4& a);
 float4x4 toRowVectorForm(const Matrix3x4& a);
