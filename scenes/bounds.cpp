@@ -131,6 +131,9 @@ struct ClippedPolygon {
 
     // Keeps the part on the plane's inner side.
     void clip(const Plane& plane) {
+        if (std::all_of(points.begin(), points.begin() + count,
+                        [&](float3 p) { return plane.distance(p) >= 0.0f; }))
+            return;
         const ClippedPolygon before = *this;
         count = 0;
         for (int i = 0; i < before.count; ++i) {
